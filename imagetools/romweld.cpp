@@ -1,0 +1,260 @@
+// romweld: lays a boot executable and up to nine more executables into one flat memory image.
+// Each executable's text and data land on 16-byte paragraph boundaries, one after another, with
+// the room its header reserves after it; the paragraph (segment) numbers of every image are
+// patched into the boot executable at the slots its __segK_t / __segK_d symbols mark.
+//
+// Headers and symbols are read little-endian whatever the processor byte says.  All copying
+// goes through one 1024-byte buffer; only one input is open at a time.
+#include <cinttypes>
+#include <initializer_list>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "exec_format.h"
+#include "image_io.h"
+#include "same_file.h"
+
+namespace {
+
+constexpr int MAX_IMAGES = 10;
+
+const char USAGE[] = "Usage: romweld mem.bin boot.out [a1.out] ... [a9.out]";
+const char MSG_OPEN_INPUT[] = "Cannot open input file";
+const char MSG_SHORT_HEADER[] = "Incomplete executable header";
+const char MSG_BAD_MAGIC[] = "Input file has bad magic number";
+const char MSG_OPEN_OUTPUT[] = "Cannot open output file";
+const char MSG_OVERWRITE[] = "Output file would overwrite this input file";
+const char MSG_STRIPPED[] = "Input file has been stripped!";
+const char MSG_SEEK_SYMBOLS[] = "Cannot seek to start of symbols";
+const char MSG_SEEK_INPUT[] = "Cannot seek to start of input segment";
+const char MSG_SEEK_OUTPUT[] = "Cannot seek to start of output segment";
+const char MSG_READ_SEGMENT[] = "Error reading segment from executable";
+const char MSG_WRITE_OUTPUT[] = "Error writing output file";
+const char MSG_SEEK_PATCH[] = "Cannot seek to patch binary";
+const char MSG_WRITE_PATCH[] = "Error patching output file";
+const char MSG_SEEK_END[] = "Cannot seek to end of output";
+
+// The fields of the 32-byte header that the image builder uses.
+struct image_header {
+    std::uint8_t a_flags;
+    std::uint8_t a_hlen;
+    std::int32_t a_text;
+    std::int32_t a_data;
+    std::uint16_t total_low;  // low 16 bits of a_total: room reserved from the data start
+    std::int32_t a_syms;
+};
+
+// Everything the run keeps.
+struct run_state {
+    const char* cur_name;  // current input as typed; "" until the first is opened
+    std::FILE* input;
+    std::FILE* output;
+    std::int64_t output_end;  // one past the last byte written to the image
+    image_header header;
+    std::int64_t text_patch[MAX_IMAGES];
+    std::int64_t data_patch[MAX_IMAGES];
+    unsigned char buffer[1024];
+};
+
+run_state st;
+
+int fail(const char* message)
+{
+    std::fprintf(stderr, "romweld:%s: %s\n", st.cur_name, message);
+    return 2;
+}
+
+std::int64_t align_up(std::int64_t x) { return (x + 15) & ~std::int64_t(15); }
+
+// Makes `name` the current input and reads its header.
+int open_exec(const char* name)
+{
+    st.cur_name = name;
+    if (st.input) {
+        std::fclose(st.input);
+        st.input = nullptr;
+    }
+    st.input = std::fopen(name, "rb");
+    if (!st.input) return fail(MSG_OPEN_INPUT);
+    unsigned char* h = st.buffer;
+    if (std::fread(h, 1, EXEC_SHORT_HLEN, st.input) != size_t(EXEC_SHORT_HLEN))
+        return fail(MSG_SHORT_HEADER);
+    if (h[EXEC_OFF_MAGIC] != EXEC_MAGIC_0 || h[EXEC_OFF_MAGIC + 1] != EXEC_MAGIC_1)
+        return fail(MSG_BAD_MAGIC);
+    st.header.a_flags = h[EXEC_OFF_FLAGS];
+    st.header.a_hlen = h[EXEC_OFF_HLEN];
+    st.header.a_text = get_le32(h + EXEC_OFF_TEXT);
+    st.header.a_data = get_le32(h + EXEC_OFF_DATA);
+    st.header.total_low = std::uint16_t(get_le16(h + EXEC_OFF_TOTAL));
+    st.header.a_syms = get_le32(h + EXEC_OFF_SYMS);
+    return 0;
+}
+
+// Where an A_SEP executable's data starts in the image, relative to its text.
+std::int64_t data_start(const image_header& h, std::int64_t text_start)
+{
+    if (h.a_flags & A_SEP) return align_up(text_start + h.a_text);
+    return text_start;
+}
+
+// Fills the patch tables from the boot executable's symbol table.
+int scan_symbols()
+{
+    const image_header& h = st.header;
+    if (h.a_syms == 0) return fail(MSG_STRIPPED);
+
+    // A longer header carries the relocation sizes that lie between data and symbols.
+    std::int64_t relocations = 0;
+    if (h.a_hlen > EXEC_SHORT_HLEN) {
+        size_t extra = size_t(h.a_hlen - EXEC_SHORT_HLEN);
+        if (std::fread(st.buffer, 1, extra, st.input) != extra) return fail(MSG_SHORT_HEADER);
+        for (int off : {EXEC_OFF_TRSIZE, EXEC_OFF_DRSIZE})
+            if (exec_field_present(h.a_hlen, off))
+                relocations += get_le32(st.buffer + (off - EXEC_SHORT_HLEN));
+    }
+    std::int64_t symbols = std::int64_t(h.a_hlen) + h.a_text + h.a_data + relocations;
+    if (!seek_to(st.input, symbols)) return fail(MSG_SEEK_SYMBOLS);
+
+    // Data and bss slots of an A_SEP boot executable count from its data, which the image
+    // places at the text size aligned up.
+    std::int64_t data_base = (h.a_flags & A_SEP) ? data_start(h, 0) : 0;
+    unsigned char* e = st.buffer;
+    while (std::fread(e, 1, EXEC_SYMBOL_SIZE, st.input) == size_t(EXEC_SYMBOL_SIZE)) {
+        const unsigned char* name = e + SYM_OFF_NAME;
+        unsigned sclass = e[SYM_OFF_SCLASS];
+        unsigned section = sclass & N_SECT;
+        if (std::memcmp(name, "__seg", 5) != 0) continue;
+        if (name[6] != '_') continue;
+        if ((sclass & N_CLASS) != C_EXT) continue;
+        if (section != N_TEXT && section != N_DATA && section != N_BSS) continue;
+        if (name[5] < '0' || name[5] > '9') continue;
+        int k = name[5] - '0';
+        std::int64_t slot = get_le32(e + SYM_OFF_VALUE);
+        if (section == N_DATA || section == N_BSS) slot += data_base;
+        if (name[7] == 't')
+            st.text_patch[k] = slot;
+        else if (name[7] == 'd')
+            st.data_patch[k] = slot;
+    }
+    return 0;
+}
+
+void note_written(std::int64_t end)
+{
+    if (end > st.output_end) st.output_end = end;
+}
+
+// Copies `count` bytes from `in_offset` of the current input to `out_offset` of the image.
+int copy_segment(std::int64_t out_offset, std::int64_t in_offset, std::int64_t count)
+{
+    if (!seek_to(st.input, in_offset)) return fail(MSG_SEEK_INPUT);
+    if (!seek_to(st.output, out_offset)) return fail(MSG_SEEK_OUTPUT);
+    std::int64_t at = out_offset;
+    while (count > 0) {
+        size_t want = count < std::int64_t(sizeof st.buffer) ? size_t(count) : sizeof st.buffer;
+        size_t got = std::fread(st.buffer, 1, want, st.input);
+        if (got == 0) return fail(MSG_READ_SEGMENT);
+        if (at + std::int64_t(got) > MAX_FILE_OFFSET + 1) return fail(MSG_WRITE_OUTPUT);
+        if (std::fwrite(st.buffer, 1, got, st.output) != got) return fail(MSG_WRITE_OUTPUT);
+        at += std::int64_t(got);
+        note_written(at);
+        count -= std::int64_t(got);
+    }
+    return 0;
+}
+
+// Writes one segment number into its slot, low byte first as an 8086 loads a word.
+int write_patch(std::int64_t offset, std::int64_t segment)
+{
+    if (offset <= 0) return 0;
+    std::printf("Patch at offset 0x%05" PRIx64 " = %04" PRIx64 "\n", std::uint64_t(offset),
+                std::uint64_t(segment));
+    if (!seek_to(st.output, offset)) return fail(MSG_SEEK_PATCH);
+    unsigned char word[2] = {std::uint8_t(segment & 0xFF), std::uint8_t((segment >> 8) & 0xFF)};
+    if (offset + 2 > MAX_FILE_OFFSET + 1 || std::fwrite(word, 1, 2, st.output) != 2)
+        return fail(MSG_WRITE_PATCH);
+    note_written(offset + 2);
+    return 0;
+}
+
+// Refuses an image name that reaches one of the executables: creating it would destroy it.
+int check_overwrite(int argc, char** argv)
+{
+    for (int i = 2; i < argc; i++) {
+        if (same_file(argv[1], argv[i])) {
+            st.cur_name = argv[i];
+            return fail(MSG_OVERWRITE);
+        }
+    }
+    return 0;
+}
+
+// Places every executable, patches the boot image and finishes the file at its full length.
+int place_images(int argc, char** argv)
+{
+    std::int64_t s = 0;
+    for (int k = 0; k + 2 < argc; k++) {
+        if (int rc = open_exec(argv[k + 2])) return rc;
+        const image_header& h = st.header;
+        std::printf("File %-14s seg=0x%04" PRIx64 " text=0x%04" PRIx32 " data=0x%04x\n",
+                    argv[k + 2], std::uint64_t(s / 16), std::uint32_t(h.a_text / 16),
+                    unsigned(h.total_low / 16));
+        std::int64_t d = data_start(h, s);
+        if (h.a_flags & A_SEP) {
+            if (int rc = copy_segment(s, h.a_hlen, h.a_text)) return rc;
+            if (int rc = copy_segment(d, std::int64_t(h.a_hlen) + h.a_text, h.a_data))
+                return rc;
+        } else {
+            if (int rc = copy_segment(s, h.a_hlen, std::int64_t(h.a_text) + h.a_data))
+                return rc;
+        }
+        if (int rc = write_patch(st.text_patch[k], s / 16)) return rc;
+        if (int rc = write_patch(st.data_patch[k], d / 16)) return rc;
+        s = align_up(d + h.total_low);
+    }
+
+    // The image ends at S: extend it with a zero byte unless copies already reach that far.
+    if (s - 1 < 0 || s - 1 > MAX_FILE_OFFSET) return fail(MSG_SEEK_END);
+    if (st.output_end < s) {
+        if (!seek_to(st.output, s - 1)) return fail(MSG_SEEK_END);
+        if (std::fputc(0, st.output) == EOF) return fail(MSG_WRITE_OUTPUT);
+    }
+    int closed = std::fclose(st.output);
+    st.output = nullptr;
+    if (closed != 0) return fail(MSG_WRITE_OUTPUT);
+    std::printf("Output file size %" PRId64 "Kb\n", (s + 1023) / 1024);
+    return 0;
+}
+
+int run(int argc, char** argv)
+{
+    if (argc < 3 || argc > 3 + MAX_IMAGES - 1) return fail(USAGE);
+    if (int rc = open_exec(argv[2])) return rc;
+    const char* boot = st.cur_name;
+    if (int rc = check_overwrite(argc, argv)) return rc;
+    st.cur_name = boot;
+    st.output = std::fopen(argv[1], "wb");
+    if (!st.output) return fail(MSG_OPEN_OUTPUT);
+    if (int rc = scan_symbols()) return rc;
+    return place_images(argc, argv);
+}
+
+}  // namespace
+
+// Runs romweld once over an argument vector and returns its exit status; safe to call again.
+int romweld_main(int argc, char** argv)
+{
+    std::memset(&st, 0, sizeof st);
+    st.cur_name = "";
+    int rc = run(argc, argv);
+    if (st.output) std::fclose(st.output);
+    if (st.input) std::fclose(st.input);
+    st.output = st.input = nullptr;
+    if (std::fflush(stdout) != 0 && rc == 0) rc = 2;
+    return rc;
+}
+
+#ifndef IMAGETOOLS_NO_MAIN
+int main(int argc, char** argv) { return romweld_main(argc, argv); }
+#endif

@@ -1,0 +1,113 @@
+// segsplit: takes one executable apart into its raw text segment, its raw data segment and a
+// four-line include file that gives the segment sizes to assembler source.
+//
+// The header is read little-endian whatever the processor byte says.  Both copies go through
+// one 1024-byte buffer.  The outputs come into being in command-line order, each only after the
+// one before it is complete.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "exec_format.h"
+#include "image_io.h"
+#include "same_file.h"
+
+namespace {
+
+const char USAGE[] = "Usage: segsplit a.out text.bin data.bin sizes.asm";
+const char MSG_OPEN_INPUT[] = "Cannot open input file";
+const char MSG_SHORT_HEADER[] = "Incomplete executable header";
+const char MSG_BAD_MAGIC[] = "Input file has bad magic number";
+const char MSG_OVERWRITE[] = "Output file would overwrite the input file";
+const char MSG_SEEK_TEXT[] = "Cannot seek to start of text";
+const char MSG_SEEK_DATA[] = "Cannot seek to start of data";
+const char MSG_OPEN_OUTPUT[] = "Cannot open output file";
+const char MSG_READ_SEGMENT[] = "Error reading segment from executable";
+const char MSG_WRITE_OUTPUT[] = "Error writing output file";
+
+struct run_state {
+    std::FILE* input;
+    std::FILE* output;  // the file being written now
+    unsigned char buffer[1024];
+};
+
+run_state st;
+
+int fail(const char* message)
+{
+    std::fprintf(stderr, "segsplit: %s\n", message);
+    return 2;
+}
+
+int close_output()
+{
+    int closed = std::fclose(st.output);
+    st.output = nullptr;
+    return closed == 0 ? 0 : fail(MSG_WRITE_OUTPUT);
+}
+
+// Creates `name` and copies `count` bytes into it from the executable's current position.
+int write_segment(const char* name, std::int32_t count)
+{
+    st.output = std::fopen(name, "wb");
+    if (!st.output) return fail(MSG_OPEN_OUTPUT);
+    while (count > 0) {
+        size_t want = count < std::int32_t(sizeof st.buffer) ? size_t(count) : sizeof st.buffer;
+        size_t got = std::fread(st.buffer, 1, want, st.input);
+        if (got == 0) return fail(MSG_READ_SEGMENT);
+        if (std::fwrite(st.buffer, 1, got, st.output) != got) return fail(MSG_WRITE_OUTPUT);
+        count -= std::int32_t(got);
+    }
+    return close_output();
+}
+
+int run(int argc, char** argv)
+{
+    if (argc != 5) return fail(USAGE);
+    st.input = std::fopen(argv[1], "rb");
+    if (!st.input) return fail(MSG_OPEN_INPUT);
+    unsigned char* h = st.buffer;
+    if (std::fread(h, 1, EXEC_SHORT_HLEN, st.input) != size_t(EXEC_SHORT_HLEN))
+        return fail(MSG_SHORT_HEADER);
+    if (h[EXEC_OFF_MAGIC] != EXEC_MAGIC_0 || h[EXEC_OFF_MAGIC + 1] != EXEC_MAGIC_1)
+        return fail(MSG_BAD_MAGIC);
+    const int a_hlen = h[EXEC_OFF_HLEN];
+    const std::int32_t a_text = get_le32(h + EXEC_OFF_TEXT);
+    const std::int32_t a_data = get_le32(h + EXEC_OFF_DATA);
+    const std::int32_t a_bss = get_le32(h + EXEC_OFF_BSS);
+    const unsigned alloc = get_le16(h + EXEC_OFF_TOTAL);
+
+    // Creating an output that is the executable itself would empty it before it is read.
+    for (int i = 2; i <= 4; i++)
+        if (same_file(argv[1], argv[i])) return fail(MSG_OVERWRITE);
+
+    if (!seek_to(st.input, a_hlen)) return fail(MSG_SEEK_TEXT);
+    if (int rc = write_segment(argv[2], a_text)) return rc;
+    if (!seek_to(st.input, std::int64_t(a_hlen) + a_text)) return fail(MSG_SEEK_DATA);
+    if (int rc = write_segment(argv[3], a_data)) return rc;
+
+    // The sizes file is text: the host's own line ends.
+    st.output = std::fopen(argv[4], "w");
+    if (!st.output) return fail(MSG_OPEN_OUTPUT);
+    if (std::fprintf(st.output, "TEXT_SIZE=%ld\nDATA_SIZE=%ld\nBSS_SIZE=%ld\nALLOC_SIZE=%ld\n",
+                     long(a_text), long(a_data), long(a_bss), long(alloc)) < 0)
+        return fail(MSG_WRITE_OUTPUT);
+    return close_output();
+}
+
+}  // namespace
+
+// Runs segsplit once over an argument vector and returns its exit status; safe to call again.
+int segsplit_main(int argc, char** argv)
+{
+    std::memset(&st, 0, sizeof st);
+    int rc = run(argc, argv);
+    if (st.output) std::fclose(st.output);
+    if (st.input) std::fclose(st.input);
+    st.output = st.input = nullptr;
+    return rc;
+}
+
+#ifndef IMAGETOOLS_NO_MAIN
+int main(int argc, char** argv) { return segsplit_main(argc, argv); }
+#endif

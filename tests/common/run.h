@@ -1,0 +1,39 @@
+// Running a built program from a test: argument vector (argument 0 chosen by the test),
+// working directory, environment changes, and the captured streams and exit status.
+#ifndef VEK_TESTS_RUN_H
+#define VEK_TESTS_RUN_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct run_spec {
+    std::string program;            // path of the executable to start
+    std::vector<std::string> argv;  // full vector, argument 0 included
+    std::string cwd;                // empty: the test's own directory
+    std::vector<std::pair<std::string, std::string>> set_env;
+    std::vector<std::string> unset_env;
+    std::string stdin_text;  // fed on standard input
+};
+
+// Reports are text: on Windows their lines end in CR LF.  `out` and `err` have every CR LF
+// turned into LF so that one expectation serves both platforms; `raw_out` and `raw_err` are the
+// bytes as written.
+struct run_result {
+    int status = -1;  // exit status; -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+    std::string raw_out;
+    std::string raw_err;
+};
+
+// CR LF to LF.
+std::string text_lines(const std::string& s);
+
+run_result run_program(const run_spec& spec);
+
+// Shorthand: start `program` with argument 0 equal to its path.
+run_result run_simple(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& cwd = "");
+
+#endif

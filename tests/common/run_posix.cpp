@@ -1,0 +1,61 @@
+// POSIX implementation of the test runner: fork, redirect the three streams to files, exec.
+#include "run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "fixtures.h"
+
+namespace {
+
+std::string slurp_and_remove(const std::string& path)
+{
+    std::string s = read_file(path);
+    std::remove(path.c_str());
+    return s;
+}
+
+}  // namespace
+
+run_result run_program(const run_spec& spec)
+{
+    std::string base = make_temp_dir("run");
+    std::string in_path = base + "/in", out_path = base + "/out", err_path = base + "/err";
+    write_file(in_path, spec.stdin_text);
+
+    std::vector<char*> argv;
+    for (const auto& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(in_path.c_str(), O_RDONLY);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
+        for (const auto& kv : spec.set_env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+        for (const auto& k : spec.unset_env) unsetenv(k.c_str());
+        execv(spec.program.c_str(), argv.data());
+        _exit(127);
+    }
+    run_result r;
+    int st = 0;
+    if (pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st)) r.status = WEXITSTATUS(st);
+    r.out = r.raw_out = slurp_and_remove(out_path);
+    r.err = r.raw_err = slurp_and_remove(err_path);
+    std::remove(in_path.c_str());
+    rmdir(base.c_str());
+    return r;
+}

@@ -1,0 +1,191 @@
+// segsplit end to end: the three output files, every error, and which files exist afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "image_fixture.h"
+#include "run.h"
+
+namespace {
+
+const std::string SEGSPLIT = SEGSPLIT_PATH;
+
+#ifdef _WIN32
+const std::string NL = "\r\n";
+#else
+const std::string NL = "\n";
+#endif
+
+const std::vector<std::string> OUTPUTS = {"text.bin", "data.bin", "sizes.asm"};
+
+run_result segsplit(const scratch& s, const std::vector<std::string>& args)
+{
+    return run_simple(SEGSPLIT, args, s.dir);
+}
+
+run_result split(const scratch& s) { return segsplit(s, {"a.out", "text.bin", "data.bin", "sizes.asm"}); }
+
+std::string sizes(long text, long data, long bss, long alloc)
+{
+    return "TEXT_SIZE=" + std::to_string(text) + NL + "DATA_SIZE=" + std::to_string(data) + NL +
+           "BSS_SIZE=" + std::to_string(bss) + NL + "ALLOC_SIZE=" + std::to_string(alloc) + NL;
+}
+
+// The segments come out byte for byte; A_SEP changes nothing; a_total keeps its low 16 bits.
+TEST(Segsplit, SplitsTextDataAndSizes)
+{
+    struct split_case {
+        const char* what;
+        unsigned flags, total;
+        size_t data;
+        long alloc;
+    };
+    const split_case cases[] = {
+        {"plain", 0, 0x1F00, 0x155, 7936},
+        {"separate data", 0x20, 0x1F00, 0x155, 7936},
+        {"total above 16 bits", 0, 0x12000, 0x155, 8192},
+        {"no data", 0, 0x1F00, 0, 7936},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch s;
+        exec_fields f;
+        f.flags = c.flags;
+        f.bss = 0x100;
+        f.total = c.total;
+        bytes text = pattern(0xA05, 1), data = pattern(c.data, 2);
+        write_file(s.path("a.out"), make_exec(f, text, data, {{"sym", 1, 0x12}}));
+        run_result r = split(s);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(read_bytes(s.path("text.bin")) == text);
+        EXPECT_TRUE(file_exists(s.path("data.bin")));
+        EXPECT_TRUE(read_bytes(s.path("data.bin")) == data);
+        EXPECT_EQ(read_file(s.path("sizes.asm")), sizes(2565, long(c.data), 256, c.alloc));
+    }
+}
+
+// Negative sizes print signed, as the header holds them.
+TEST(Segsplit, SizesAreSignedDecimal)
+{
+    scratch s;
+    exec_fields f;
+    f.bss = 0xFFFFFFFF;
+    write_file(s.path("a.out"), make_exec(f, {}, {}));
+    run_result r = split(s);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(s.path("sizes.asm")), sizes(0, 0, -1, 0));
+}
+
+TEST(Segsplit, WrongArgumentCountGivesUsage)
+{
+    scratch s;
+    write_file(s.path("a.out"), make_exec(exec_fields(), pattern(4, 0), {}));
+    for (const auto& args : {std::vector<std::string>{"a.out", "text.bin", "data.bin"},
+                             std::vector<std::string>{"a.out", "text.bin", "data.bin",
+                                                      "sizes.asm", "extra"}}) {
+        run_result r = segsplit(s, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "segsplit: Usage: segsplit a.out text.bin data.bin sizes.asm\n");
+        for (const auto& o : OUTPUTS) EXPECT_FALSE(file_exists(s.path(o))) << o;
+    }
+}
+
+// Each failure, and exactly which outputs exist after it.
+TEST(Segsplit, ErrorsLeaveOnlyTheFilesBeforeThem)
+{
+    exec_fields f;
+    bytes good = make_exec(f, pattern(0x30, 3), pattern(0x800, 4));
+    bytes magic = good;
+    magic[0] = 0xA3;
+    magic[1] = 0x86;
+    bytes cut_data = good;
+    cut_data.resize(32 + 0x30 + 0x500);
+    bytes cut_text = good;
+    cut_text.resize(32 + 0x10);
+    bytes negative_text = good;
+    negative_text[8] = 0xC0;  // a_text = 0xFFFFFFC0: data would start before the file
+    negative_text[9] = negative_text[10] = negative_text[11] = 0xFF;
+    struct error_case {
+        const char* what;
+        bytes input;  // empty: no input file
+        std::vector<std::string> args;
+        const char* err;
+        std::vector<std::string> made;
+    };
+    const std::vector<std::string> std_args = {"a.out", "text.bin", "data.bin", "sizes.asm"};
+    const error_case cases[] = {
+        {"missing input", {}, std_args, "Cannot open input file", {}},
+        {"short header", bytes(20, 1), std_args, "Incomplete executable header", {}},
+        {"object module", magic, std_args, "Input file has bad magic number", {}},
+        {"text cut short", cut_text, std_args, "Error reading segment from executable",
+         {"text.bin"}},
+        {"data cut short", cut_data, std_args, "Error reading segment from executable",
+         {"text.bin", "data.bin"}},
+        {"data before file start", negative_text, std_args, "Cannot seek to start of data",
+         {"text.bin"}},
+        {"text file not creatable", good, {"a.out", "no/dir/t", "data.bin", "sizes.asm"},
+         "Cannot open output file", {}},
+        {"sizes file not creatable", good, {"a.out", "text.bin", "data.bin", "no/dir/s"},
+         "Cannot open output file", {"text.bin", "data.bin"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch s;
+        if (!c.input.empty()) write_file(s.path("a.out"), c.input);
+        run_result r = segsplit(s, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("segsplit: ") + c.err + "\n");
+        for (const auto& o : OUTPUTS) {
+            bool want = std::find(c.made.begin(), c.made.end(), o) != c.made.end();
+            EXPECT_EQ(file_exists(s.path(o)), want) << o;
+        }
+        if (std::string(c.what) == "data cut short") {
+            EXPECT_TRUE(read_bytes(s.path("text.bin")) == pattern(0x30, 3));
+            EXPECT_TRUE(read_bytes(s.path("data.bin")) == pattern(0x500, 4));
+        }
+    }
+}
+
+// No output may be the executable itself, by whatever name reaches it.
+TEST(Segsplit, RefusesToOverwriteTheInput)
+{
+    namespace fs = std::filesystem;
+    struct guard_case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string link;
+    };
+    const guard_case cases[] = {
+        {"text file", {"a.out", "a.out", "data.bin", "sizes.asm"}, ""},
+        {"data file by path", {"a.out", "text.bin", "./a.out", "sizes.asm"}, ""},
+        {"sizes file", {"a.out", "text.bin", "data.bin", "a.out"}, ""},
+        {"hard link", {"a.out", "text.bin", "data.bin", "sizes.asm"}, "hard"},
+        {"symbolic link", {"a.out", "text.bin", "data.bin", "sizes.asm"}, "sym"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch s;
+        bytes exe = make_exec(exec_fields(), pattern(0x10, 5), pattern(0x10, 6));
+        write_file(s.path("a.out"), exe);
+        std::error_code ec;
+        if (c.link == "hard") fs::create_hard_link(s.path("a.out"), s.path("data.bin"), ec);
+        if (c.link == "sym") fs::create_symlink("a.out", s.path("sizes.asm"), ec);
+        if (ec) {
+            // Windows without the right to make symbolic links; the other cases still run.
+            std::cout << "case not run here: " << c.what << ": " << ec.message() << "\n";
+            continue;
+        }
+        run_result r = segsplit(s, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "segsplit: Output file would overwrite the input file\n");
+        EXPECT_TRUE(read_bytes(s.path("a.out")) == exe);
+        EXPECT_FALSE(file_exists(s.path("text.bin")));
+    }
+}
+
+}  // namespace
