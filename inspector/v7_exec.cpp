@@ -1,0 +1,63 @@
+// Seventh-edition executables: a header of eight little-endian 16-bit words, then the text and
+// the data.  They are dumped and sized; their symbols are never listed.
+#include "kenx.h"
+
+struct v7_header {
+    std::int32_t a_magic;
+    std::int32_t a_text;
+    std::int32_t a_data;
+    std::int32_t a_bss;
+    std::int32_t a_entry;
+};
+
+constexpr int V7_HEADER_LEN = 16;
+
+static v7_header cur_v7;
+
+void read_v7_header()
+{
+    std::int32_t words[8];
+    for (int k = 0; k < 8; k++) {
+        int w = read_word();
+        words[k] = w < 0 ? 0 : w;  // a word cut short by the end of the file reads as 0
+    }
+    cur_v7.a_magic = words[0];
+    cur_v7.a_text = words[1];
+    cur_v7.a_data = words[2];
+    cur_v7.a_bss = words[3];
+    cur_v7.a_entry = words[5];
+}
+
+static const char* v7_kind_name(std::int32_t magic)
+{
+    switch (magic) {
+    case 0405: return " overlay";
+    case 0407: return " impure";
+    case 0410: return " read-only text";
+    case 0411: return " pure";
+    case 0413: return " demand load";
+    default: return " (unknown)";
+    }
+}
+
+void print_v7_size()
+{
+    if (personality == PERS_DUMP) print_size_heading();
+    print_size_row(cur_v7.a_text, cur_v7.a_data, cur_v7.a_bss, cur_name, nullptr);
+    add_to_totals(cur_v7.a_text, cur_v7.a_data, cur_v7.a_bss);
+}
+
+void dump_v7()
+{
+    std::printf("TYPE:%s\n", v7_kind_name(cur_v7.a_magic));
+    if (cur_v7.a_entry != 0) std::printf("a_entry  = 0x%08lx\n", hex32(cur_v7.a_entry));
+    std::fputc('\n', stdout);
+    print_v7_size();
+    std::fputc('\n', stdout);
+    std::fputs("TEXTSEG\n", stdout);
+    seek_input(V7_HEADER_LEN);
+    dump_bytes_from_file(cur_v7.a_text);
+    std::fputs("DATASEG\n", stdout);
+    seek_input(V7_HEADER_LEN + cur_v7.a_text);
+    dump_bytes_from_file(cur_v7.a_data);
+}

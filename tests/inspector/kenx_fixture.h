@@ -1,0 +1,92 @@
+// Fixtures for the kenx tests: object module files and archives built byte by byte, the worked
+// example files, and a test base that writes files into a fresh directory and runs kenx there.
+#ifndef VEK_TESTS_KENX_FIXTURE_H
+#define VEK_TESTS_KENX_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures.h"
+#include "run.h"
+
+// One segment size in a module header: segment number, size code (1, 2 or 3), size.
+struct obj_seg {
+    int seg;
+    int code;
+    std::uint32_t size;
+};
+
+// One symbol: its name goes into the string table unless name_offset is given.
+struct obj_sym {
+    obj_sym(std::string n, unsigned f, std::uint32_t v = 0, int offset = -1)
+        : name(std::move(n)), flags(f), value(v), name_offset(offset) {}
+    std::string name;
+    unsigned flags;
+    std::uint32_t value;
+    int name_offset;
+};
+
+struct obj_module {
+    std::string name = "m";
+    std::uint32_t bin_len = 0;
+    unsigned version = 0x0100;
+    std::vector<obj_seg> segs;
+    std::vector<obj_sym> syms;
+    bytes code = {0x00};  // byte code; placed after all module tables
+};
+
+// A whole object module file: file header, every module's tables, then the byte code of
+// each module, with byte_pos filled in.  `count` overrides the module count in the header.
+bytes object_file_bytes(const std::vector<obj_module>& modules, int count = -1);
+
+// One archive member: the 16-byte name field as given (blank-padded), the size field as given
+// (decimal length of data when empty), the data, and the even padding.
+struct ar_member {
+    ar_member(std::string n, bytes d, std::string size = "")
+        : name(std::move(n)), data(std::move(d)), size_field(std::move(size)) {}
+    std::string name;
+    bytes data;
+    std::string size_field;
+};
+bytes archive_bytes(const std::vector<ar_member>& members);
+
+// The worked examples: hello.o (object module), hello (executable, in any byte order), old
+// (seventh edition).
+bytes hello_object();
+bytes hello_exec(int order = 0);
+bytes old_v7();
+
+// Expected reports of the worked examples.
+extern const char* const HELLO_O_DUMP;
+extern const char* const HELLO_EXEC_DUMP;
+extern const char* const OLD_V7_DUMP;
+
+// The dump lines of a run of raw bytes: ": ", sixteen hex groups with a double blank in the
+// middle, the characters from column 50, every line 68 characters long.
+std::string dump_lines(const bytes& b);
+
+// True when `text` begins with `prefix`.
+bool starts_with(const std::string& text, const std::string& prefix);
+
+constexpr const char* SIZE_HEADING = "text\tdata\tbss\tdec\thex\tfilename\n";
+
+class KenxTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = make_temp_dir("kenx"); }
+    void TearDown() override { remove_tree(dir); }
+
+public:
+    void put(const std::string& name, const bytes& data) { write_file(dir + "/" + name, data); }
+    // Runs kenx in the test directory with the given argument 0 and arguments.
+    run_result kenx(const std::vector<std::string>& args, const std::string& argv0 = "kenx");
+
+    std::string dir;
+};
+
+// Asserts the whole outcome of a run.
+void expect_run(const run_result& r, int status, const std::string& out, const std::string& err);
+
+#endif
