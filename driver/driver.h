@@ -1,0 +1,144 @@
+// vek, the compiler driver: the records every step of a run shares, and the operations of
+// each step.  The driver translates nothing itself; it reads the command line into these
+// records, then starts the pass programs and the linker one at a time.
+#ifndef VEK_DRIVER_H
+#define VEK_DRIVER_H
+
+#include <string>
+#include <vector>
+
+// Version of the driver, printed by a version request and passed to the preprocessors.
+constexpr int VEK_VERSION_MAJOR = 1;
+constexpr int VEK_VERSION_MINOR = 0;
+constexpr int VEK_VERSION_PATCH = 1;
+constexpr const char* VEK_VERSION_TEXT = "1.0.1";
+
+constexpr int MAX_EXEC_PREFIXES = 15;  // places in the program search list
+constexpr size_t HANDOVER_LENGTH = 128;  // commands this long travel through VEKARGZ
+
+// Message texts, with their trailing newline where they have one.
+constexpr const char* MSG_FATAL = "%s: Fatal error: %s.\n";
+constexpr const char* MSG_VERSION = "%s: version %s\n";
+constexpr const char* MSG_USAGE = "Usage: %s [-ansi] [-options] [-o output] file [files].\n";
+constexpr const char* MSG_NO_MEMORY = "Out of memory";
+constexpr const char* MSG_NO_VALUE = "Last option requires an argument";
+constexpr const char* MSG_ONE_STOP = "only one option from -E -P -S -c allowed";
+constexpr const char* MSG_ONE_OUTPUT = "only one -o option allowed";
+constexpr const char* MSG_ONE_INPUT = "only one input file for each non-linked output";
+constexpr const char* MSG_TOO_MANY_B = "Too many -B options";
+constexpr const char* MSG_BAD_MODEL =
+    "Unknown model specifier for -M valid are: n,f,c,s,d,l,g,8,9,0";
+constexpr const char* MSG_FILE_NAME = "%s:\n";
+constexpr const char* MSG_PATH_ENTRY = "PATH%d=%s\n";
+constexpr const char* MSG_CANNOT_START = "Unable to execute %s\n";
+constexpr const char* MSG_OVERWRITE = "Input file %s would be overwritten\n";
+constexpr const char* MSG_RM = "rm %s\n";
+constexpr const char* MSG_UNLINK_FAILED = "Error unlinking %s\n";
+constexpr const char* MSG_LINK_UNUSED = "warning: linker option %s unused.\n";
+constexpr const char* MSG_LINK_UNKNOWN = "warning: unknown option %s passed to linker.\n";
+constexpr const char* MSG_NOT_RECOGNISED = "warning: option %s not recognised.\n";
+constexpr const char* MSG_I_UNUSED = "warning: linker option -i unused.\n";
+constexpr const char* MSG_X_UNUSED = "warning: linker option -x unused.\n";
+constexpr const char* MSG_L_UNUSED = "warning: linker option -L unused.\n";
+
+// The single settings record of a run.
+struct driver_settings {
+    std::string prog_name;     // the driver's own path, as received
+    char model = 0;            // model letter; 0 until set
+    int target = 0;            // code family 0-5
+    bool ansi = false;
+    bool do_compile = true;
+    bool do_assemble = true;
+    bool do_link = true;
+    bool optimize = false;
+    char opt_level = 0;        // optimizer level digit; 0 when none
+    bool has_output = false;
+    std::string output_name;
+    int output_count = 0;      // -o options seen
+    int stop_count = 0;        // exclusive stop options seen (E, P, S, c)
+    int input_count = 0;
+    std::string temp_dir;      // -T value followed by "/", or empty
+    int temp_count = 0;
+    int error_count = 0;
+    std::string prefix_setting = "/";
+    std::string prefix;
+    std::string lib_subdir;
+    std::string include_opt, libdir_opt, rules_opt;
+    std::string libc_opt = "-lc";
+    std::vector<std::string> exec_prefixes;
+    int verbose = 0;
+    int opt_7 = 0, opt_e = 0, opt_f = 0, opt_i = 0, opt_x = 0;
+    int opt_I = 0, opt_L = 0, opt_V = 0, opt_W = 0;
+};
+
+// One input of the run, carried through its passes.
+struct input_file {
+    std::string name;          // the name as typed (never changes)
+    std::string file;          // current file name: as typed, later the last pass's output
+    std::string in_file;       // input of the pass being set up; empty at first
+    std::string base;          // typed name without its one-letter suffix
+    char kind = 'o';           // what `file` holds; '~' after a failed pass
+    bool named = false;        // a file named on the command line (counted as input)
+};
+
+// An argument destined for one pass.
+struct pass_option {
+    std::string text;
+    char pass;                 // p, C, c, u, o, a or l
+};
+
+extern driver_settings settings;
+extern std::vector<input_file> input_files;
+extern std::vector<pass_option> pass_options;
+
+// Early ends of a run (command line).
+[[noreturn]] void usage(bool bad_argument = false);  // bad_argument: status 1 even with -v
+[[noreturn]] void fatal(const char* message);
+void install_memory_handler();  // a failed allocation ends the run with "Out of memory"
+
+// Command line.
+std::string concat(const std::string& a, const std::string& b);
+void add_input(const std::string& name, char kind);  // kind 0: taken from the suffix
+void append_option(const std::string& text, char pass);
+void prepend_option(const std::string& text, char pass);
+void add_exec_prefix(const std::string& text);
+void parse_command_line(int argc, char** argv);
+void set_model();
+
+// Installation prefix and search directories.
+void add_exec_dir(const std::string& a, const std::string& b, const std::string& c);
+std::string make_dir_option(const std::string& opt, const std::string& dir,
+                            const std::string& sub);
+void resolve_prefix();
+void setup_directories();
+
+// Command assembly and execution.
+void start_command(const std::string& name, const char* fallback = nullptr);
+void add_arg(const std::string& text);
+void add_pass_options(char letter);
+void add_target_flag();
+void set_command_output(const std::string& name);
+void run_command(input_file* entry);
+const std::string& chosen_program();  // pass_prog after the lookup
+
+// Pass pipeline.
+void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o);
+void preprocess_asm(input_file& entry);
+void preprocess_c(input_file& entry);
+void remove_prototypes(input_file& entry);
+void compile_c(input_file& entry);
+void optimize_asm(input_file& entry);
+void assemble(input_file& entry);
+void run_passes();
+
+// Link step.
+void check_linker_arg(const std::string& text);
+void check_linker_options();
+void run_link();
+
+// Run sequence.
+std::string temp_name(int n);
+void remove_temps();
+int vek_main(int argc, char** argv);
+
+#endif

@@ -1,0 +1,81 @@
+// The link step: the checks of everything destined for the linker, and the link command of
+// the target.
+#include <cstdio>
+#include <cstring>
+
+#include "driver.h"
+
+namespace {
+
+// Linker options by the character after the '-'.
+const char LINK_VALUE_OPTIONS[] = "CDHLOTlo";  // anything may follow the letter
+const char LINK_FLAG_OPTIONS[] = "03MNcdimstyz";  // alone, or followed by '-'
+
+bool is_one_of(char c, const char* set)
+{
+    return c != 0 && std::strchr(set, c) != nullptr;
+}
+
+const char* linker_program()
+{
+    switch (settings.target) {
+    case 0: case 1: return "brun.exe";
+    case 2: return "gcc";
+    case 4: return "brunm.exe";
+    default: return "ld.exe";
+    }
+}
+
+}  // namespace
+
+void check_linker_arg(const std::string& text)
+{
+    if (text.empty() || text[0] != '-') return;
+    char c = text.size() > 1 ? text[1] : 0;
+    bool known = is_one_of(c, LINK_VALUE_OPTIONS) ||
+                 (is_one_of(c, LINK_FLAG_OPTIONS) && (text.size() == 2 || text[2] == '-'));
+    if (known) {
+        if (!settings.do_link) std::fprintf(stderr, MSG_LINK_UNUSED, text.c_str());
+    } else if (settings.do_link) {
+        std::fprintf(stderr, MSG_LINK_UNKNOWN, text.c_str());
+    } else {
+        std::fprintf(stderr, MSG_NOT_RECOGNISED, text.c_str());
+    }
+}
+
+void check_linker_options()
+{
+    const driver_settings& s = settings;
+    if (s.target > 1) return;
+    for (const pass_option& o : pass_options)
+        if (o.pass == 'l') check_linker_arg(o.text);
+    for (const input_file& f : input_files) check_linker_arg(f.file);
+    if (s.do_link) return;
+    if (s.opt_i) std::fputs(MSG_I_UNUSED, stderr);
+    if (s.opt_x) std::fputs(MSG_X_UNUSED, stderr);
+    if (s.opt_L) std::fputs(MSG_L_UNUSED, stderr);
+}
+
+void run_link()
+{
+    const driver_settings& s = settings;
+    start_command(linker_program());
+    if (s.has_output) {
+        add_arg("-o");
+        add_arg(s.output_name);
+        set_command_output(s.output_name);
+    }
+    if (s.target <= 1) add_arg("-y");
+    add_pass_options('l');
+    if (s.target == 2) {
+        add_arg("--static");
+    } else {
+        if (s.target == 0 && !s.opt_i) add_arg("-i");
+        if (!s.opt_L) add_arg(s.libdir_opt);
+        add_target_flag();
+        if (!s.opt_x) add_arg("-C0");
+    }
+    for (const input_file& f : input_files) add_arg(f.file);
+    if (s.target != 2) add_arg(s.libc_opt);
+    run_command(nullptr);
+}

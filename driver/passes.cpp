@@ -1,0 +1,204 @@
+// The pass pipeline: each input file runs through the preprocessor, prototype remover,
+// compiler, peephole optimizer and assembler that its kind and the stop options call for.
+// Intermediate files get temporary names; the last pass before a stop writes the final name.
+#include <cstdio>
+
+#include "driver.h"
+
+namespace {
+
+const char* const CPP = "vek-cpp.exe";
+const char* const CC1 = "vek-cc1.exe";
+
+// Starts the preprocessing command for a C or assembler source.
+void start_preprocessor()
+{
+    if (settings.target == 5)
+        start_command("cpp.exe");
+    else if (settings.opt_e)
+        start_command(CC1);
+    else
+        start_command(CPP, CC1);
+}
+
+bool compiler_chosen()
+{
+    return chosen_program() == CC1;
+}
+
+const char* compiler_program()
+{
+    if (settings.target == 3) return "vanc.exe";
+    if (settings.target == 5) return "cc1.exe";
+    return CC1;
+}
+
+const char* optimizer_program()
+{
+    return settings.target == 5 ? "opt.exe" : "peepr.exe";
+}
+
+const char* assembler_program()
+{
+    if (settings.target == 3 || settings.target == 5) return "as.exe";
+    if (settings.target == 4) return "kalvm.exe";
+    return "kalv.exe";
+}
+
+}  // namespace
+
+void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o)
+{
+    entry.kind = new_kind;
+    entry.in_file = entry.file;
+    if (final) {
+        entry.file = settings.has_output ? settings.output_name : entry.base + "." + new_kind;
+    } else {
+        entry.file = temp_name(settings.temp_count);
+        settings.temp_count++;
+    }
+    add_arg(entry.in_file);
+    // A final preprocessed text goes to standard output, which the pass shares with us.
+    if (final && new_kind == 'i') return;
+    if (with_o) add_arg("-o");
+    add_arg(entry.file);
+    set_command_output(entry.file);
+}
+
+void preprocess_asm(input_file& entry)
+{
+    const driver_settings& s = settings;
+    start_preprocessor();
+    // Without the compiler nothing reads the preprocessed text: it is the final result.
+    bool final = (!s.do_assemble && !s.optimize) || !s.do_compile;
+    set_pass_files(entry, final, s.do_compile ? 's' : 'i', s.target < 5);
+    if (s.target < 5) {
+        if (compiler_chosen())
+            add_arg("-E");
+        else if (s.ansi)
+            add_arg("-A");
+    }
+    add_pass_options('p');
+    add_arg("-D__ASSEMBLER__");
+    add_target_flag();
+    run_command(&entry);
+}
+
+void preprocess_c(input_file& entry)
+{
+    const driver_settings& s = settings;
+    start_preprocessor();
+    // The compiler as preprocessor can preprocess and compile in one run.
+    bool one_run = compiler_chosen() && s.target != 3 && s.opt_e < 2 && !s.ansi && s.do_compile;
+    if (one_run)
+        set_pass_files(entry, !s.optimize && !s.do_assemble, 's', s.target < 5);
+    else
+        set_pass_files(entry, !s.do_compile, 'i', s.target < 5);
+    if (!one_run && s.target < 5) {
+        if (compiler_chosen())
+            add_arg("-E");
+        else if (s.ansi)
+            add_arg("-A");
+    }
+    add_pass_options('p');
+    add_pass_options('C');
+    if (one_run) {
+        if (!s.do_assemble) add_arg("-t");
+        add_pass_options('c');
+    }
+    if (!s.opt_I) add_arg(s.include_opt);
+    add_target_flag();
+    run_command(&entry);
+}
+
+void remove_prototypes(input_file& entry)
+{
+    start_command("oldify.exe");
+    set_pass_files(entry, !settings.do_compile, 'i', false);
+    add_pass_options('u');
+    run_command(&entry);
+}
+
+void compile_c(input_file& entry)
+{
+    const driver_settings& s = settings;
+    start_command(compiler_program());
+    set_pass_files(entry, !s.optimize && !s.do_assemble, 's', s.target != 3 && s.target != 5);
+    if (s.target < 5 && !s.do_assemble) add_arg("-t");
+    if (s.opt_7) add_arg("-7");
+    add_pass_options('c');
+    add_pass_options('C');
+    add_target_flag();
+    run_command(&entry);
+}
+
+void optimize_asm(input_file& entry)
+{
+    const driver_settings& s = settings;
+    char text[32];
+    start_command(optimizer_program());
+    set_pass_files(entry, !s.do_assemble, 's', true);
+    add_arg("-c!");
+    if (s.opt_level && s.target == 0) {
+        std::snprintf(text, sizeof text, "-huse16 %c86", s.opt_level);
+        add_arg(text);
+    }
+    add_arg(s.rules_opt);
+    add_arg("rules.start");
+    add_pass_options('o');
+    if (s.opt_level) {
+        if (s.target == 0)
+            std::snprintf(text, sizeof text, "rules.%c86", s.opt_level);
+        else
+            std::snprintf(text, sizeof text, "rules.lv_%c", s.opt_level);
+        add_arg(text);
+    }
+    switch (s.target) {
+    case 0: add_arg("rules.86"); break;
+    case 1: case 2: add_arg("rules.386"); break;
+    case 4: add_arg("rules.6809"); break;
+    default: add_arg("rules.mid"); break;
+    }
+    add_arg("rules.end");
+    run_command(&entry);
+}
+
+void assemble(input_file& entry)
+{
+    const driver_settings& s = settings;
+    start_command(assembler_program());
+    set_pass_files(entry, !s.do_link && s.target != 2, 'o', true);
+    if (s.target == 3) add_arg("-j");
+    if (s.target < 5) add_arg("-u");
+    add_pass_options('a');
+    add_arg(s.opt_W ? "-w-" : "-w");
+    add_target_flag();
+    add_arg("-n");
+    add_arg(entry.base + ".s");
+    run_command(&entry);
+
+    if (s.target != 2 || entry.kind == '~') return;
+    // Model g: a partial link makes the object that the host linker takes.
+    start_command("brun.exe");
+    add_arg("-r");
+    add_arg("-N");
+    set_pass_files(entry, !s.do_link, 'o', true);
+    run_command(&entry);
+}
+
+void run_passes()
+{
+    for (input_file& entry : input_files) {
+        if (settings.error_count) break;
+        if (entry.kind == 'o') continue;
+        if (settings.opt_V) std::fprintf(stderr, MSG_FILE_NAME, entry.file.c_str());
+        if (entry.kind == 'x') preprocess_asm(entry);
+        if (entry.kind == 'S') preprocess_asm(entry);
+        if (entry.kind == 's' && settings.do_assemble) assemble(entry);
+        if (entry.kind == 'c') preprocess_c(entry);
+        if (entry.kind == 'i' && settings.ansi && settings.do_compile) remove_prototypes(entry);
+        if (entry.kind == 'i' && settings.do_compile) compile_c(entry);
+        if (entry.kind == 's' && settings.optimize) optimize_asm(entry);
+        if (entry.kind == 's' && settings.do_assemble) assemble(entry);
+    }
+}

@@ -1,0 +1,134 @@
+// Windows half of the platform layer: programs are started with CreateProcess from a command
+// line quoted so that every argument arrives as one argument; the environment is the
+// process's own, so a variable set here is seen by the programs started after it.
+#include "platform.h"
+
+#include <windows.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const size_t MAX_ENV_VALUE = 32766;
+
+// Quotes one argument the way the C runtime splits a command line: blanks, tabs and quotes
+// inside quotes, backslashes doubled only where they come before a quote.
+std::string quote_argument(const std::string& arg)
+{
+    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
+    std::string q = "\"";
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            backslashes++;
+            continue;
+        }
+        q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        q += c;
+    }
+    q.append(2 * backslashes, '\\');
+    q += '"';
+    return q;
+}
+
+}  // namespace
+
+std::string plat_program_path(const char* argv0)
+{
+    std::vector<char> buf(MAX_PATH);
+    for (;;) {
+        DWORD n = GetModuleFileNameA(nullptr, buf.data(), DWORD(buf.size()));
+        if (n == 0) return argv0;
+        if (n < buf.size()) return std::string(buf.data(), n);
+        buf.resize(buf.size() * 2);
+    }
+}
+
+bool plat_file_exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int plat_run(const std::string& program, const std::vector<std::string>& args, bool search)
+{
+    std::string cmdline;
+    for (const std::string& a : args) {
+        if (!cmdline.empty()) cmdline += ' ';
+        cmdline += quote_argument(a);
+    }
+    std::vector<char> line(cmdline.begin(), cmdline.end());
+    line.push_back('\0');
+
+    // The child shares our standard streams: what we wrote so far must come first.
+    std::fflush(stdout);
+    std::fflush(stderr);
+
+    STARTUPINFOA si;
+    std::memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    std::memset(&pi, 0, sizeof pi);
+    // A bare name goes to the system's own search, which the command line's first word drives.
+    const char* application = search ? nullptr : program.c_str();
+    if (search) {
+        std::string first = quote_argument(program);
+        std::string rest = cmdline.substr(args.empty() ? 0 : quote_argument(args[0]).size());
+        std::string searched = first + rest;
+        line.assign(searched.begin(), searched.end());
+        line.push_back('\0');
+    }
+    if (!CreateProcessA(application, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &si, &pi))
+        return -1;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1;
+    if (!GetExitCodeProcess(pi.hProcess, &code)) code = 1;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    // A status is 32 bits wide (a program ended by an exception has 0xC0000005 and the
+    // like, exit(-1) gives 0xFFFFFFFF): it must stay a failed run, never read as "could not
+    // be started".
+    return code <= DWORD(INT_MAX) ? int(code) : INT_MAX;
+}
+
+bool plat_get_env(const char* name, std::string& value)
+{
+    SetLastError(0);
+    DWORD n = GetEnvironmentVariableA(name, nullptr, 0);
+    if (n == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+        value.clear();
+        return true;
+    }
+    std::vector<char> buf(n);
+    DWORD got = GetEnvironmentVariableA(name, buf.data(), n);
+    value.assign(buf.data(), got < n ? got : 0);
+    return true;
+}
+
+bool plat_set_env(const char* name, const char* value)
+{
+    // One variable holds at most 32766 characters here; a longer value is refused before the
+    // system sees it (some hosts crash on it instead of failing), so such a hand-over counts
+    // as a program that cannot be started.
+    if (std::strlen(value) > MAX_ENV_VALUE) return false;
+    return SetEnvironmentVariableA(name, value) != 0;
+}
+
+void plat_unset_env(const char* name)
+{
+    SetEnvironmentVariableA(name, nullptr);
+}
+
+bool plat_remove_file(const std::string& path)
+{
+    return std::remove(path.c_str()) == 0;
+}
+
+bool plat_same_name(const std::string& a, const std::string& b)
+{
+    return _stricmp(a.c_str(), b.c_str()) == 0;
+}

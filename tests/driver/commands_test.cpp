@@ -1,0 +1,248 @@
+// Command assembly: program lookup with fallback, '~' and bare names, the verbose echo, the
+// dry run, and the hand-over of long commands through VEKARGZ.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vek_tree.h"
+
+using Commands = VekTree;
+
+TEST_F(Commands, LookupThroughSearchEntries)
+{
+    put("y.s");
+    // '~' in an entry stands for the prefix; an entry without a trailing '/' is a plain
+    // prefix of the name.
+    install("C:\\tools/x/kalvm.exe");
+    run_result r = vek({"-v", "-c", "-B~/x/", "y.s"});
+    EXPECT_EQ(r.err, at_prefix("C:\\tools/x/kalvm.exe y.s -o y.o -u -w -n y.s\n"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(log(), "kalvm.exe y.s -o y.o -u -w -n y.s\n");
+    EXPECT_EQ(get("y.o"), "kalvm.exe output\n");
+
+    install("pre-kalvm.exe");
+    r = vek({"-v", "-c", "-Bpre-", "y.s"});
+    EXPECT_EQ(r.err, "pre-kalvm.exe y.s -o y.o -u -w -n y.s\n");
+    EXPECT_EQ(log(), "kalvm.exe y.s -o y.o -u -w -n y.s\n");
+
+    // A search entry far longer than any fixed buffer still works.  (Not on Windows, whose
+    // file services take names of at most 259 characters.)
+#ifndef _WIN32
+    std::string deep = "d";
+    for (int k = 0; k < 6; k++) deep += "/" + std::string(200, 'a' + k);
+    install(deep + "/kalvm.exe");
+    r = vek({"-v", "-c", "-B" + deep + "/", "y.s"});
+    EXPECT_EQ(r.err, deep + "/kalvm.exe y.s -o y.o -u -w -n y.s\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(log(), "kalvm.exe @VEKARGZ=y.s -o y.o -u -w -n y.s\n");  // a long path
+#endif
+}
+
+TEST_F(Commands, PreprocessorFallbackAndBareNames)
+{
+    put("x.c");
+    // Without vek-cpp.exe the compiler preprocesses and compiles in one run; the pass is
+    // still started under the name first asked for.
+    uninstall("C:\\tools/bin/vek-cpp.exe");
+    run_result r = vek({"-v", "-c", "x.c"});
+    EXPECT_EQ(r.err, at_prefix(R"(C:\tools/bin/vek-cc1.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+C:\tools/bin/kalvm.exe $$00000$ -o x.o -u -w -n x.s
+)"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(log(), at_prefix(R"(vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+kalvm.exe $$00000$ -o x.o -u -w -n x.s
+)"));
+
+    // Neither found: vek-cpp.exe by its bare name, through PATH, and no single run.
+    uninstall("C:\\tools/bin/vek-cc1.exe");
+    install("path/vek-cpp.exe");
+    r = vek({"-v", "-E", "x.c"});
+    EXPECT_EQ(r.err, at_prefix("vek-cpp.exe x.c -D__6809__ -D__VEK_VERSION__=0x010001L "
+                               "-IC:\\tools/usr/include\n"));
+    EXPECT_EQ(r.out, "vek-cpp.exe output\n");
+    EXPECT_EQ(r.status, 0);
+
+    // Found nowhere at all: it cannot be started.
+    uninstall("path/vek-cpp.exe");
+    r = vek({"-c", "x.c"});
+    EXPECT_EQ(r.err, "Unable to execute vek-cpp.exe\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(temps().empty());
+}
+
+TEST_F(Commands, ProgramThatCannotBeStarted)
+{
+    // Present in a search entry but not a program: started, fails to start, reported.
+    put("y.s");
+    uninstall("C:\\tools/bin/kalvm.exe");
+    put("C:\\tools/bin/kalvm.exe", "not a program\n");
+    run_result r = vek({"-c", "y.s"});
+    EXPECT_EQ(r.err, at_prefix("Unable to execute C:\\tools/bin/kalvm.exe\n"));
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Commands, HandOverFrom128Characters)
+{
+    // C:\tools/bin/kalvm.exe y.s -o y.o -u <pad> -w -n y.s counts 48 plus the pad.
+    put("y.s");
+    std::string pad(79, 'P');
+    run_result r = vek({"-c", "-A" + pad, "y.s"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(log(), "kalvm.exe y.s -o y.o -u " + pad + " -w -n y.s\n");
+
+    pad += 'P';
+    r = vek({"-v", "-c", "-A" + pad, "y.s"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, at_prefix("C:\\tools/bin/kalvm.exe y.s -o y.o -u ") + pad + " -w -n y.s\n");
+    EXPECT_EQ(log(), "kalvm.exe @VEKARGZ=y.s -o y.o -u " + pad + " -w -n y.s\n");
+    EXPECT_EQ(get("y.o"), "kalvm.exe output\n");
+
+    // VEKARGZ is gone again for the next command.
+    put("x.c");
+    r = vek({"-c", "-P" + pad, "x.c"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(log(), "vek-cpp.exe @VEKARGZ=x.c -o $$00000$ -D__6809__ " + pad +
+                         at_prefix(R"( -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+vek-cc1.exe $$00000$ -o $$00001$
+kalvm.exe $$00001$ -o x.o -u -w -n x.s
+)"));
+}
+
+TEST_F(Commands, ManyArguments)
+{
+    put("y.s");
+    std::vector<std::string> args = {"-c", "y.s"};
+    std::string expected = "kalvm.exe y.s -o y.o -u";
+    for (int k = 0; k < 25; k++) {
+        args.push_back("-A" + std::string(1, 'a' + k));
+        expected += " " + std::string(1, 'a' + k);
+    }
+    run_result r = vek(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(log(), expected + " -w -n y.s\n");
+}
+
+TEST_F(Commands, DryRunEchoesAndStartsNothing)
+{
+    put("x.c");
+    run_result r = vek({"-vvv", "x.c"});
+    EXPECT_EQ(r.err, at_prefix(R"(PATH0=C:\tools/lib/m09/
+PATH1=C:\tools/lib/
+PATH2=C:\tools/bin/
+C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
+C:\tools/bin/kalvm.exe $$00001$ -o $$00002$ -u -w -n x.s
+C:\tools/bin/brunm.exe -LC:\tools/lib/m09 -C0 $$00002$ -lc
+rm $$00000$
+rm $$00001$
+rm $$00002$
+)"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(log(), "");
+    EXPECT_FALSE(exists("a.out"));
+}
+
+TEST_F(Commands, FailedPassIsSilentAndStopsTheChain)
+{
+    put("x.c");
+    run_result r = vek({"-v", "x.c"}, {{"FAKE_PASS_FAIL", "vek-cc1.exe"}});
+    EXPECT_EQ(r.err, at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
+)"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(temps().empty());
+    EXPECT_FALSE(exists("a.out"));
+}
+
+TEST_F(Commands, AnyNonZeroStatusIsAFailedPass)
+{
+    // Also statuses that do not fit a small number (on Windows, those of a program ended by
+    // an exception, such as 0xC0000005): the pass ran and failed, it was not unstartable.
+    put("y.s");
+    for (const char* status : {"2", "255", "-1", "-1073741819"}) {
+        SCOPED_TRACE(status);
+        run_result r = vek({"-c", "y.s"}, {{"FAKE_PASS_FAIL", "kalvm.exe"},
+                                           {"FAKE_PASS_STATUS", status}});
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(log(), "kalvm.exe y.s -o y.o -u -w -n y.s\n");
+        EXPECT_FALSE(exists("y.o"));
+    }
+}
+
+TEST_F(Commands, ArgumentsArriveWhole)
+{
+    // Blanks, quotes and backslashes, alone or together, and an empty argument: each reaches
+    // the pass as one argument when it is started directly.
+    put("y.s");
+    const std::vector<std::string> odd = {"a b", "q\"uote", "back\\slash", "trail\\",
+                                          "\\\"", "\\\\\" x", "tab\there", ""};
+    std::vector<std::string> args = {"-c", "y.s"};
+    std::string logged;
+    for (const std::string& a : odd) {
+        args.insert(args.end(), {"-A", a});
+        logged += a.find(' ') == std::string::npos && !a.empty() ? " " + a : " '" + a + "'";
+    }
+    run_result r = vek(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(log(), "kalvm.exe y.s -o y.o -u" + logged + " -w -n y.s\n");
+
+    // Handed over, the text in VEKARGZ is the arguments joined by single spaces, unquoted;
+    // the pass splits it at the spaces.
+    args.insert(args.end(), {"-A", std::string(60, 'P')});
+    r = vek(args);
+    EXPECT_EQ(r.status, 0);
+    std::string joined = "y.s -o y.o -u";
+    for (const std::string& a : odd) joined += " " + a;
+    EXPECT_EQ(log(), "kalvm.exe @VEKARGZ=" + joined + " " + std::string(60, 'P') +
+                         " -w -n y.s\n");
+}
+
+TEST_F(Commands, BareHostLinkerThroughPath)
+{
+    // Model g's linker found in no search entry is started as "gcc" through PATH (on Windows
+    // as gcc.exe, which the system's search adds).
+    put("x.c");
+    uninstall(std::string(BIN) + "/gcc");
+    run_result r = vek({"-v", "-Mg", "-o", "p", "x.c"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("\ngcc -o p --static $$00003$\n"), std::string::npos) << r.err;
+    EXPECT_NE(log().find("\ngcc -o p --static $$00003$\n"), std::string::npos);
+    EXPECT_EQ(get("p"), "gcc output\n");
+}
+
+TEST_F(Commands, HandOverUpToTheEnvironmentLimit)
+{
+    // On Windows one environment variable holds at most 32766 characters: a hand-over of
+    // that size goes through, a longer one cannot be started and the run fails cleanly.
+    // POSIX hosts take both.
+    put("x.c");
+    const std::string head = "x.c -D__6809__";
+    const std::string tail = at_prefix(" -D__VEK_VERSION__=0x010001L -IC:\\tools/usr/include");
+    for (size_t size : {size_t(32766), size_t(32767)}) {
+        SCOPED_TRACE(size);
+        std::vector<std::string> args = {"-E", "x.c"};
+        std::string joined = head;
+        auto define = [&](size_t length) {
+            args.push_back("-D" + std::string(length - 2, 'M'));
+            joined += " " + args.back();
+        };
+        while (size - joined.size() - tail.size() > 200) define(99);
+        define(size - joined.size() - tail.size() - 1);
+        joined += tail;
+        ASSERT_EQ(joined.size(), size);
+
+        run_result r = vek(args);
+#ifdef _WIN32
+        if (size > 32766) {
+            EXPECT_EQ(r.err, at_prefix("Unable to execute C:\\tools/bin/vek-cpp.exe\n"));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(log(), "");
+            continue;
+        }
+#endif
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(log(), "vek-cpp.exe @VEKARGZ=" + joined + "\n");
+    }
+}

@@ -1,0 +1,107 @@
+// A stand-in for every pass program and linker the driver starts.  It appends one line to
+// the file named by FAKE_PASS_LOG: its name (argument 0), then its arguments; a command
+// handed over as "@VEKARGZ" is logged as "name @VEKARGZ=<value>", and a VEKARGZ present on
+// any other command is logged as " [VEKARGZ=<value>]".  Arguments holding a space are shown
+// in single quotes.  It then writes its output file: after "-o", else the argument after the
+// input name (a linker: a.out), else standard output.  FAKE_PASS_FAIL=<name> makes the
+// pass of that name exit without writing, with status 1 or the number in FAKE_PASS_STATUS;
+// FAKE_PASS_NOWRITE=<name> makes it exit 0 without writing.  A temporary file it is given
+// to read must exist (else exit 3), so a broken chain shows; FAKE_PASS_NOCHECK turns that
+// check off.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool env_is(const char* var, const std::string& name)
+{
+    const char* v = std::getenv(var);
+    return v && name == v;
+}
+
+bool file_exists(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+std::vector<std::string> split_spaces(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        size_t sp = text.find(' ', start);
+        out.push_back(text.substr(start, sp - start));
+        if (sp == std::string::npos) break;
+        start = sp + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string name = argc > 0 ? argv[0] : "";
+    const char* handed = std::getenv("VEKARGZ");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string line = name;
+    if (args.size() == 1 && args[0] == "@VEKARGZ") {
+        line += handed ? std::string(" @VEKARGZ=") + handed : " @VEKARGZ unset";
+        args = handed ? split_spaces(handed) : std::vector<std::string>();
+    } else {
+        for (const std::string& a : args)
+            line += a.find(' ') == std::string::npos && !a.empty() ? " " + a : " '" + a + "'";
+        if (handed) line += std::string(" [VEKARGZ=") + handed + "]";
+    }
+    if (const char* log = std::getenv("FAKE_PASS_LOG")) {
+        if (std::FILE* f = std::fopen(log, "ab")) {
+            std::fprintf(f, "%s\n", line.c_str());
+            std::fclose(f);
+        }
+    }
+    if (env_is("FAKE_PASS_FAIL", name)) {
+        const char* status = std::getenv("FAKE_PASS_STATUS");
+        std::exit(status ? std::atoi(status) : 1);
+    }
+
+    std::string output;
+    bool to_stdout = false;
+    for (size_t k = 0; k + 1 < args.size(); k++)
+        if (args[k] == "-o") output = args[k + 1];
+    if (output.empty()) {
+        bool is_linker = name == "brun.exe" || name == "brunm.exe" || name == "ld.exe" ||
+                         name == "gcc";
+        if (is_linker)
+            output = "a.out";
+        else if (args.size() >= 2 && args[0][0] != '-' && !args[1].empty() && args[1][0] != '-')
+            output = args[1];
+        else
+            to_stdout = true;
+    }
+    for (const std::string& a : args) {
+        if (std::getenv("FAKE_PASS_NOCHECK")) break;
+        if (a != output && a.find("$$") != std::string::npos && !file_exists(a)) {
+            std::fprintf(stderr, "%s: missing input %s\n", name.c_str(), a.c_str());
+            return 3;
+        }
+    }
+    if (env_is("FAKE_PASS_NOWRITE", name)) return 0;
+    std::string text = name + " output\n";
+    if (to_stdout) {
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
+    std::FILE* f = std::fopen(output.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "%s: cannot write %s\n", name.c_str(), output.c_str());
+        return 4;
+    }
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return 0;
+}

@@ -1,0 +1,127 @@
+// The installation prefix, the three layouts and the order of the program search list, seen
+// in the PATH lines and the directory options of a dry run.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vek_tree.h"
+
+namespace {
+
+// The word of the echo line of the program whose path holds `program`, that begins with `start`.
+std::string word_of(const std::string& err, const std::string& program, const std::string& start)
+{
+    std::istringstream lines(err);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string w;
+        words >> w;  // the program itself
+        if (w.find(program) == std::string::npos) continue;
+        while (words >> w)
+            if (w.compare(0, start.size(), start) == 0) return w;
+    }
+    return "(none)";
+}
+
+std::string path_lines(const std::string& err)
+{
+    std::string out;
+    std::istringstream lines(err);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.compare(0, 4, "PATH") == 0) out += line + "\n";
+    return out;
+}
+
+struct layout_case {
+    std::string argv0;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::string> args;
+    std::string include, libdir, rules, paths;
+};
+
+}  // namespace
+
+class Prefix : public VekTree {
+protected:
+    // One dry run: the PATH lines and the directory options the passes receive.
+    void expect(const layout_case& c)
+    {
+        std::vector<std::string> args = {"-vvv", "-O", "x.c"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.argv0 + " " + args.back());
+        run_result r = vek(args, c.env, c.argv0);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(path_lines(r.err), at_prefix(c.paths));
+        EXPECT_EQ(word_of(r.err, "vek-cpp.exe", "-I"), at_prefix(c.include)) << r.err;
+        EXPECT_EQ(word_of(r.err, "peepr.exe", "-d"), at_prefix(c.rules)) << r.err;
+        EXPECT_EQ(word_of(r.err, "brun", "-L"), at_prefix(c.libdir)) << r.err;
+    }
+};
+
+TEST_F(Prefix, LayoutsAndSearchEntries)
+{
+    const layout_case cases[] = {
+        {DRIVER, {}, {}, R"(-IC:\tools/usr/include)", R"(-LC:\tools/lib/m09)",
+         R"(-dC:\tools/lib/m09)",
+         "PATH0=C:\\tools/lib/m09/\nPATH1=C:\\tools/lib/\nPATH2=C:\\tools/bin/\n"},
+        {DRIVER, {{"VEK_PREFIX", "/opt/x"}}, {}, "-I/opt/x/lib/vek/include",
+         "-L/opt/x/lib/vek/m09", "-d/opt/x/lib/vek/m09",
+         "PATH0=/opt/x/lib/vek/m09/\nPATH1=/opt/x/lib/vek/\nPATH2=/opt/x/bin/\n"},
+        {R"(D:\x\bin\vek.exe)", {}, {"-M-", "-Mn"}, R"(-ID:\x/include)", R"(-LD:\x/lib)",
+         R"(-dD:\x/lib/vek)", "PATH0=D:\\x/lib/vek/\nPATH1=D:\\x/bin/\n"},
+        {R"(C:\tools\vek.exe)", {}, {}, "-I/usr/include", "-L/lib/m09", "-d/lib/m09",
+         "PATH0=/lib/m09/\nPATH1=/lib/\nPATH2=/bin/\n"},
+        // VEK_PREFIX set but empty, or one character: layout C, prefix from the driver path.
+        {DRIVER, {{"VEK_PREFIX", ""}}, {}, R"(-IC:\tools/include)", R"(-LC:\tools/lib/m09)",
+         R"(-dC:\tools/lib/vek/m09)",
+         "PATH0=C:\\tools/lib/vek/m09/\nPATH1=C:\\tools/lib/vek/\nPATH2=C:\\tools/bin/\n"},
+        {R"(C:\tools\Bin\vek.exe)", {{"VEK_PREFIX", "x"}}, {}, R"(-IC:\tools/include)",
+         R"(-LC:\tools/lib/m09)", R"(-dC:\tools/lib/vek/m09)",
+         "PATH0=C:\\tools/lib/vek/m09/\nPATH1=C:\\tools/lib/vek/\nPATH2=C:\\tools/bin/\n"},
+        // The command line is read after VEK_PREFIX: -M/dir and -M/ override it.
+        {DRIVER, {{"VEK_PREFIX", "/a"}}, {"-M/opt/x", "-Ml"}, "-I/opt/x/lib/vek/include",
+         "-L/opt/x/lib/vek/i386", "-d/opt/x/lib/vek/i386",
+         "PATH0=/opt/x/lib/vek/i386/\nPATH1=/opt/x/lib/vek/\nPATH2=/opt/x/bin/\n"},
+        {DRIVER, {{"VEK_PREFIX", "/a"}}, {"-M/", "-Md"}, R"(-IC:\tools/usr/include)",
+         R"(-LC:\tools/lib)", R"(-dC:\tools/lib)", "PATH0=C:\\tools/lib/\nPATH1=C:\\tools/bin/\n"},
+    };
+    for (const layout_case& c : cases) expect(c);
+}
+
+TEST_F(Prefix, DriverPathsWithoutAPrefix)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows gives the driver its full path, with a drive before any \\BIN "
+                    "and '\\' between its folders";
+#endif
+    // Nothing before \BIN, or a '/' path: no prefix.
+    const layout_case cases[] = {
+        {R"(\BIN\vek.exe)", {}, {"-Md"}, "-I/usr/include", "-L/lib", "-d/lib",
+         "PATH0=/lib/\nPATH1=/bin/\n"},
+        {"/opt/tools/BIN/vek", {}, {"-Md"}, "-I/usr/include", "-L/lib", "-d/lib",
+         "PATH0=/lib/\nPATH1=/bin/\n"},
+    };
+    for (const layout_case& c : cases) expect(c);
+}
+
+TEST_F(Prefix, SearchListOrder)
+{
+    // -B values in order (a repeat dropped), VEK_EXEC_PREFIX, the model g entry, then the
+    // entries made from the prefix; '~' stands for the prefix, only the first one.
+    run_result r = vek({"-vvv", "-c", "-Bb1/", "-B~/x/", "-Bb1/", "-B~/y~/", "-Mg", "y.s"},
+                       {{"VEK_EXEC_PREFIX", "e/"}});
+    EXPECT_EQ(path_lines(r.err), at_prefix(R"(PATH0=b1/
+PATH1=C:\tools/x/
+PATH2=C:\tools/y~/
+PATH3=e/
+PATH4=/usr/bin/i386-uclibc-
+PATH5=C:\tools/lib/
+PATH6=C:\tools/bin/
+)"));
+    // An empty VEK_EXEC_PREFIX adds nothing.
+    r = vek({"-vvv", "-c", "y.s"}, {{"VEK_EXEC_PREFIX", ""}});
+    EXPECT_EQ(path_lines(r.err), at_prefix("PATH0=C:\\tools/lib/m09/\nPATH1=C:\\tools/lib/\n"
+                                           "PATH2=C:\\tools/bin/\n"));
+}

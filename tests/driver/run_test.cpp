@@ -1,0 +1,125 @@
+// The run as a whole: removal of the temporary files with its rm lines and "Error unlinking"
+// rule, the exit statuses, and the guard that keeps a pass or the link from writing over an
+// input.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vek_tree.h"
+
+using RunSequence = VekTree;
+
+TEST_F(RunSequence, TemporaryFilesAreRemoved)
+{
+    put("x.c");
+    run_result r = vek({"-c", "x.c"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(temps().empty());
+    EXPECT_EQ(get("x.o"), "kalvm.exe output\n");
+
+    // -vv: the search list, the echo, and an rm line before each removal.
+    r = vek({"-vv", "-c", "x.c"});
+    EXPECT_EQ(r.err, at_prefix(R"(PATH0=C:\tools/lib/m09/
+PATH1=C:\tools/lib/
+PATH2=C:\tools/bin/
+C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
+C:\tools/bin/kalvm.exe $$00001$ -o x.o -u -w -n x.s
+rm $$00000$
+rm $$00001$
+)"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(temps().empty());
+
+    // A dry run touches no file, not even one of a temporary name.
+    put("$$00000$", "keep\n");
+    r = vek({"-vvv", "-c", "x.c"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("$$00000$"), "keep\n");
+}
+
+TEST_F(RunSequence, MissingTemporaryFile)
+{
+    // A pass that succeeds without writing its output: the clean-up reports it, status 1.
+    put("x.c");
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"FAKE_PASS_NOWRITE", "vek-cc1.exe"}, {"FAKE_PASS_NOCHECK", "1"}};
+    run_result r = vek({"-c", "x.c"}, env);
+    EXPECT_EQ(r.err, "Error unlinking $$00001$\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(temps().empty());
+
+    // After a failed pass the removal of what it never wrote is silent, unless -vv.
+    r = vek({"-c", "x.c"}, {{"FAKE_PASS_FAIL", "vek-cc1.exe"}});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+    r = vek({"-vv", "-c", "x.c"}, {{"FAKE_PASS_FAIL", "vek-cc1.exe"}});
+    EXPECT_NE(r.err.find("rm $$00000$\nrm $$00001$\nError unlinking $$00001$\n"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(RunSequence, TemporaryDirectory)
+{
+    put("x.c");
+    std::filesystem::create_directories(path("tmp"));
+    run_result r = vek({"-vv", "-c", "-Ttmp", "x.c"});
+    EXPECT_NE(r.err.find("rm tmp/$$00000$\nrm tmp/$$00001$\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(temps().empty());
+}
+
+TEST_F(RunSequence, NoPassWritesOverAnInput)
+{
+    struct {
+        std::vector<std::string> args;
+        std::string victim;
+        std::string echo;  // what ran before the guard stopped the run
+    } cases[] = {
+        // The optimizer would read and write y.s.
+        {{"-S", "-O", "y.s"}, "y.s", ""},
+        // The assembler would write the C source.
+        {{"-c", "-o", "x.c", "x.c"}, "x.c",
+         at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
+)")},
+        // The link would write an object it reads.
+        {{"-o", "z.o", "y.s", "z.o"}, "z.o",
+         at_prefix("C:\\tools/bin/kalvm.exe y.s -o $$00000$ -u -w -n y.s\n")},
+        // An input that happens to have a temporary name.
+        {{"-c", "x.c", "$$00001$"}, "$$00001$",
+         at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+)")},
+#ifdef _WIN32
+        // Names that differ only in case are one file on Windows: -S on x.S would write
+        // the source.
+        {{"-S", "x.S"}, "x.s", ""},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.victim);
+        for (const char* f : {"x.c", "y.s", "z.o", "x.S"}) put(f, "input\n");
+        put("$$00001$", "input\n");
+        std::vector<std::string> args = {"-v"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        run_result r = vek(args);
+        EXPECT_EQ(r.err, c.echo + "Input file " + c.victim + " would be overwritten\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(get(c.victim), "input\n");
+        std::filesystem::remove(path("$$00001$"));
+        EXPECT_TRUE(temps().empty());
+    }
+
+    // A dry run reports it too, and the run ends there.
+    log();
+    put("y.s", "input\n");
+    run_result r = vek({"-vvv", "-S", "-O", "y.s", "w.c"});
+    EXPECT_EQ(r.err, at_prefix(R"(PATH0=C:\tools/lib/m09/
+PATH1=C:\tools/lib/
+PATH2=C:\tools/bin/
+Input file y.s would be overwritten
+)"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(log(), "");
+}
