@@ -149,6 +149,10 @@ int read_bytes(unsigned char* out, int count)
 int show_error(kenx_error which)
 {
     const char* message = kenx_messages[which];
+    // Reports wait in a large buffer; empty it first, so that a report and the lines before
+    // it keep their order when both streams go to one place.  Errors are rare: this costs
+    // nothing on a long listing.
+    if (personality != PERS_DUMP) std::fflush(stdout);
     if (personality == PERS_NM)
         std::fprintf(stderr, "nm: %s: %s\n", cur_name, message);
     else if (personality == PERS_SIZE)

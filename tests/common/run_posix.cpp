@@ -43,7 +43,7 @@ run_result run_program(const run_spec& spec)
         if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0);
         dup2(out, 1);
-        dup2(err, 2);
+        dup2(spec.merge_err ? out : err, 2);
         if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
         for (const auto& kv : spec.set_env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
         for (const auto& k : spec.unset_env) unsetenv(k.c_str());

@@ -88,7 +88,7 @@ run_result run_program(const run_spec& spec)
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = in;
     si.hStdOutput = out;
-    si.hStdError = err;
+    si.hStdError = spec.merge_err ? out : err;
     PROCESS_INFORMATION pi = {};
     std::vector<char> line(cmdline.begin(), cmdline.end());
     line.push_back('\0');

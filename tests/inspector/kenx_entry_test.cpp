@@ -114,6 +114,22 @@ TEST_F(KenxEntry, ErrorReportsInEachPersonality)
                "nm: arch7: Bad magic number\n");
 }
 
+TEST_F(KenxEntry, ReportsKeepTheirPlaceAmongTheLinesInOneStream)
+{
+    // Output is buffered in large blocks; an error report on the other stream must still
+    // come after the lines printed before it when both streams go to one file.
+    put("hello.o", hello_object());
+    put("junk", {'h', 'e', 'l', 'l', 'o'});
+    expect_run(kenx({"-s", "hello.o", "junk", "hello.o"}, "kenx", true), 0,
+               std::string(SIZE_HEADING) + HELLO_SIZE_ROW + "size: junk: Bad magic number\n" +
+                   HELLO_SIZE_ROW + "10\t4\t64\t78\t4e\tTotal\n",
+               "");
+    expect_run(kenx({"-n", "hello.o", "junk", "hello.o"}, "kenx", true), 0,
+               std::string("\nhello.o:\n") + HELLO_NM + "nm: junk: Bad magic number\n" +
+                   "\nhello.o:\n" + HELLO_NM,
+               "");
+}
+
 TEST_F(KenxEntry, UnreadableArgumentIsReportedAndTheRunGoesOn)
 {
     // A directory opens on POSIX hosts but cannot be read: no abort, one report.

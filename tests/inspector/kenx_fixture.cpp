@@ -214,9 +214,11 @@ bool starts_with(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-run_result KenxTest::kenx(const std::vector<std::string>& args, const std::string& argv0)
+run_result KenxTest::kenx(const std::vector<std::string>& args, const std::string& argv0,
+                          bool merge_err)
 {
     run_spec spec;
+    spec.merge_err = merge_err;
     spec.program = KENX_PATH;
     spec.argv.push_back(argv0);
     spec.argv.insert(spec.argv.end(), args.begin(), args.end());

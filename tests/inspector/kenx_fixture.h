@@ -81,7 +81,8 @@ protected:
 public:
     void put(const std::string& name, const bytes& data) { write_file(dir + "/" + name, data); }
     // Runs kenx in the test directory with the given argument 0 and arguments.
-    run_result kenx(const std::vector<std::string>& args, const std::string& argv0 = "kenx");
+    run_result kenx(const std::vector<std::string>& args, const std::string& argv0 = "kenx",
+                    bool merge_err = false);
 
     std::string dir;
 };
