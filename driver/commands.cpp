@@ -43,14 +43,34 @@ bool look_up()
     return false;
 }
 
+// Does `other` reach the file `name`: the same name by the host's rules, or, when `name`
+// exists (`id` set), that file by another path or a link?
+bool reaches(const std::string& name, const plat_file_id* id, const std::string& other)
+{
+    if (plat_same_name(name, other)) return true;
+    plat_file_id other_id;
+    return id && plat_file_identity(other, other_id) && other_id == *id;
+}
+
+// The same for a named input, whose identity is looked up once: no pass writes it.
+bool reaches_named(const std::string& name, const plat_file_id* id, input_file& f)
+{
+    if (plat_same_name(name, f.name)) return true;
+    if (!id) return false;
+    if (f.id_known == 0) f.id_known = plat_file_identity(f.name, f.id) ? 1 : -1;
+    return f.id_known == 1 && f.id == *id;
+}
+
 // Is `name` a file that the command reads or that was named as an input?
 bool is_input_name(const std::string& name, const input_file* entry)
 {
-    for (const input_file& f : input_files) {
-        if (f.named && plat_same_name(f.name, name)) return true;
-        if (!entry && plat_same_name(f.file, name)) return true;  // the link reads them all
+    plat_file_id id;
+    const plat_file_id* exists = plat_file_identity(name, id) ? &id : nullptr;
+    for (input_file& f : input_files) {
+        if (f.named && reaches_named(name, exists, f)) return true;
+        if (!entry && reaches(name, exists, f.file)) return true;  // the link reads them all
     }
-    return entry && plat_same_name(entry->in_file, name);
+    return entry && reaches(name, exists, entry->in_file);
 }
 
 // Starts the program through VEKARGZ: the arguments joined by single spaces.  Returns the
@@ -77,6 +97,21 @@ int run_handed_over()
 }
 
 }  // namespace
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    plat_file_id id;
+    return reaches(a, plat_file_identity(a, id) ? &id : nullptr, b);
+}
+
+bool is_named_input(const std::string& name)
+{
+    plat_file_id id;
+    const plat_file_id* exists = plat_file_identity(name, id) ? &id : nullptr;
+    for (input_file& f : input_files)
+        if (f.named && reaches_named(name, exists, f)) return true;
+    return false;
+}
 
 void start_command(const std::string& name, const char* fallback)
 {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform.h"
+
 // Version of the driver, printed by a version request and passed to the preprocessors.
 constexpr int VEK_VERSION_MAJOR = 1;
 constexpr int VEK_VERSION_MINOR = 0;
@@ -79,6 +81,8 @@ struct input_file {
     std::string base;          // typed name without its one-letter suffix
     char kind = 'o';           // what `file` holds; '~' after a failed pass
     bool named = false;        // a file named on the command line (counted as input)
+    int id_known = 0;          // identity of `name`: 0 not looked up yet, 1 in `id`, -1 none
+    plat_file_id id;
 };
 
 // An argument destined for one pass.
@@ -119,6 +123,8 @@ void add_pass_options(char letter);
 void add_target_flag();
 void set_command_output(const std::string& name);
 void run_command(input_file* entry);
+bool same_file(const std::string& a, const std::string& b);
+bool is_named_input(const std::string& name);
 const std::string& chosen_program();  // pass_prog after the lookup
 
 // Pass pipeline.

@@ -31,4 +31,18 @@ bool plat_remove_file(const std::string& path);
 // Do two file names name the same file by the host's rules for names (case matters or not)?
 bool plat_same_name(const std::string& a, const std::string& b);
 
+// Identity of an existing file, the same whatever name reaches it (another path, a hard or a
+// symbolic link).
+struct plat_file_id {
+    unsigned long long volume = 0;
+    unsigned long long index = 0;
+};
+inline bool operator==(const plat_file_id& a, const plat_file_id& b)
+{
+    return a.volume == b.volume && a.index == b.index;
+}
+
+// Fills `id` for the file that `path` names; false when there is no such file.
+bool plat_file_identity(const std::string& path, plat_file_id& id);
+
 #endif

@@ -3,6 +3,7 @@
 #include "platform.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,4 +75,13 @@ bool plat_remove_file(const std::string& path)
 bool plat_same_name(const std::string& a, const std::string& b)
 {
     return a == b;
+}
+
+bool plat_file_identity(const std::string& path, plat_file_id& id)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    id.volume = static_cast<unsigned long long>(st.st_dev);
+    id.index = static_cast<unsigned long long>(st.st_ino);
+    return true;
 }

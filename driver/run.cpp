@@ -12,18 +12,6 @@ std::string temp_name(int n)
     return settings.temp_dir + text;
 }
 
-namespace {
-
-// A file named on the command line is never a temporary file of ours, whatever its name.
-bool is_named_input(const std::string& name)
-{
-    for (const input_file& f : input_files)
-        if (f.named && plat_same_name(f.name, name)) return true;
-    return false;
-}
-
-}  // namespace
-
 // Removes every temporary name handed out.  After a failed pass some were never written:
 // their removal fails silently at normal verbosity, but still counts as an error.
 void remove_temps()
@@ -31,7 +19,10 @@ void remove_temps()
     driver_settings& s = settings;
     for (int n = 0; n < s.temp_count; n++) {
         std::string name = temp_name(n);
+        // A file named on the command line, or the output asked for with -o, is never a
+        // temporary file of ours, whatever its name.
         if (is_named_input(name)) continue;
+        if (s.has_output && same_file(s.output_name, name)) continue;
         if (s.verbose >= 2) std::fprintf(stderr, MSG_RM, name.c_str());
         if (s.verbose >= 3) continue;  // a dry run made none
         if (plat_remove_file(name)) continue;

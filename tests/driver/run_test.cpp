@@ -70,6 +70,18 @@ TEST_F(RunSequence, TemporaryDirectory)
     EXPECT_TRUE(temps().empty());
 }
 
+TEST_F(RunSequence, OutputWithATemporaryNameIsKept)
+{
+    // The program is linked into $$00001$, which also served as the compiler's output on the
+    // way: the clean-up removes the other temporary files and keeps the program.
+    put("x.c");
+    run_result r = vek({"-o", "$$00001$", "x.c"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(temps(), std::vector<std::string>{"$$00001$"});
+    EXPECT_EQ(get("$$00001$"), "brunm.exe output\n");
+}
+
 TEST_F(RunSequence, NoPassWritesOverAnInput)
 {
     struct {
@@ -81,6 +93,11 @@ TEST_F(RunSequence, NoPassWritesOverAnInput)
         {{"-S", "-O", "y.s"}, "y.s", ""},
         // The assembler would write the C source.
         {{"-c", "-o", "x.c", "x.c"}, "x.c",
+         at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
+)")},
+        // The same source reached by another path.
+        {{"-c", "-o", "./x.c", "x.c"}, "./x.c",
          at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
 C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
 )")},
@@ -108,6 +125,17 @@ C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(get(c.victim), "input\n");
         std::filesystem::remove(path("$$00001$"));
+        EXPECT_TRUE(temps().empty());
+    }
+
+    // A hard link is the same file under another name.
+    std::error_code ec;
+    std::filesystem::create_hard_link(path("x.c"), path("same.c"), ec);
+    if (!ec) {
+        run_result r = vek({"-S", "-o", "same.c", "x.c"});
+        EXPECT_EQ(r.err, "Input file same.c would be overwritten\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(get("x.c"), "input\n");
         EXPECT_TRUE(temps().empty());
     }
 
