@@ -190,6 +190,15 @@ TEST_F(KenxObject, ByteCodeEndingAnywhere)
     put("far.o", b);
     EXPECT_NE(kenx({"far.o"}).out.find("BYTEPOS 7f0000ff\n"), std::string::npos);
     EXPECT_TRUE(kenx({"far.o"}).out.find("\nBYTECODE\n\n") != std::string::npos);
+
+    // A byte_pos before the start of the file lists nothing either, never the bytes that
+    // happen to follow the tables.
+    b[5] = 0xF0;
+    b[6] = b[7] = b[8] = 0xFF;
+    put("before.o", b);
+    run_result r = kenx({"before.o"});
+    EXPECT_NE(r.out.find("BYTEPOS fffffff0\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nBYTECODE\n\n"), std::string::npos) << r.out;
 }
 
 TEST_F(KenxObject, SeveralModulesEachCountedOnce)
