@@ -61,16 +61,24 @@ bool reaches_named(const std::string& name, const plat_file_id* id, input_file& 
     return f.id_known == 1 && f.id == *id;
 }
 
+// Is `name` (identity `id`, null when there is no such file) a file named as an input?
+bool reaches_a_named_input(const std::string& name, const plat_file_id* id)
+{
+    for (input_file& f : input_files)
+        if (f.named && reaches_named(name, id, f)) return true;
+    return false;
+}
+
 // Is `name` a file that the command reads or that was named as an input?
 bool is_input_name(const std::string& name, const input_file* entry)
 {
     plat_file_id id;
     const plat_file_id* exists = plat_file_identity(name, id) ? &id : nullptr;
-    for (input_file& f : input_files) {
-        if (f.named && reaches_named(name, exists, f)) return true;
-        if (!entry && reaches(name, exists, f.file)) return true;  // the link reads them all
-    }
-    return entry && reaches(name, exists, entry->in_file);
+    if (reaches_a_named_input(name, exists)) return true;
+    if (entry) return reaches(name, exists, entry->in_file);
+    for (const input_file& f : input_files)  // the link reads them all
+        if (reaches(name, exists, f.file)) return true;
+    return false;
 }
 
 // Starts the program through VEKARGZ: the arguments joined by single spaces.  Returns the
@@ -107,10 +115,7 @@ bool same_file(const std::string& a, const std::string& b)
 bool is_named_input(const std::string& name)
 {
     plat_file_id id;
-    const plat_file_id* exists = plat_file_identity(name, id) ? &id : nullptr;
-    for (input_file& f : input_files)
-        if (f.named && reaches_named(name, exists, f)) return true;
-    return false;
+    return reaches_a_named_input(name, plat_file_identity(name, id) ? &id : nullptr);
 }
 
 void start_command(const std::string& name, const char* fallback)

@@ -9,6 +9,20 @@ std::string text_lines(const std::string& s)
     return t;
 }
 
+std::string host_text(const std::string& s)
+{
+#ifdef _WIN32
+    std::string t;
+    for (char c : s) {
+        if (c == '\n') t += '\r';
+        t += c;
+    }
+    return t;
+#else
+    return s;
+#endif
+}
+
 run_result run_simple(const std::string& program, const std::vector<std::string>& args,
                       const std::string& cwd)
 {

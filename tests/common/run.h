@@ -30,6 +30,8 @@ struct run_result {
 
 // CR LF to LF.
 std::string text_lines(const std::string& s);
+// The other way: `s` as the bytes of a text stream of this platform (LF to CR LF on Windows).
+std::string host_text(const std::string& s);
 
 run_result run_program(const run_spec& spec);
 

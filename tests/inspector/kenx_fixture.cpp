@@ -226,27 +226,12 @@ run_result KenxTest::kenx(const std::vector<std::string>& args, const std::strin
     return run_program(spec);
 }
 
-// `text` as the bytes of a text stream of this platform.
-static std::string as_text_file(const std::string& text)
-{
-#ifdef _WIN32
-    std::string crlf;
-    for (char c : text) {
-        if (c == '\n') crlf += '\r';
-        crlf += c;
-    }
-    return crlf;
-#else
-    return text;
-#endif
-}
-
 void expect_run(const run_result& r, int status, const std::string& out, const std::string& err)
 {
     EXPECT_EQ(r.status, status);
     EXPECT_EQ(r.out, out);
     EXPECT_EQ(r.err, err);
     // Reports are text: every line ends in CR LF on Windows, in LF elsewhere.
-    EXPECT_EQ(r.raw_out, as_text_file(out));
-    EXPECT_EQ(r.raw_err, as_text_file(err));
+    EXPECT_EQ(r.raw_out, host_text(out));
+    EXPECT_EQ(r.raw_err, host_text(err));
 }
