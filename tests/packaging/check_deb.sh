@@ -7,12 +7,9 @@
 #   check_deb.sh CPACK BUILD_DIR SCRATCH_DIR VERSION HARDENED
 set -u
 cpack=$1 build=$2 scratch=$3 version=$4 hardened=$5
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/package_checks.sh"
 
-rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
-"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
-    { cat "$scratch/cpack.log"; echo "FAIL: cpack -G DEB"; exit 1; }
+make_package "$cpack" "$build" "$scratch" DEB
 set -- "$scratch"/vektools_"$version"_*.deb
 deb=$1
 [ -f "$deb" ] || { ls "$scratch"; echo "FAIL: no vektools_${version}_*.deb"; exit 1; }

@@ -6,12 +6,10 @@
 #   check_zip.sh CPACK CMAKE BUILD_DIR SCRATCH_DIR VERSION
 set -u
 cpack=$1 cmake=$2 build=$3 scratch=$4 version=$5
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/package_checks.sh"
 
-rm -rf "$scratch" && mkdir -p "$scratch/unpacked" || exit 1
-"$cpack" --config "$build/CPackConfig.cmake" -G ZIP -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
-    { cat "$scratch/cpack.log"; echo "FAIL: cpack -G ZIP"; exit 1; }
+make_package "$cpack" "$build" "$scratch" ZIP
+mkdir -p "$scratch/unpacked" || exit 1
 zip=$scratch/vektools-$version-win32.zip
 [ -f "$zip" ] || { ls "$scratch"; echo "FAIL: no vektools-$version-win32.zip"; exit 1; }
 (cd "$scratch/unpacked" && "$cmake" -E tar xf "$zip") || exit 1
