@@ -214,6 +214,19 @@ TEST_F(DriverFaults, HandOverTooLongForTheEnvironment)
     expect_clean_failure(r, "Unable to execute C:\\tools/bin/vek-cpp.exe\n");
     EXPECT_EQ(log(), "");
 }
+
+// An argument with a blank cannot be handed over, and one longer than the host takes cannot
+// be started directly either: the run ends with its own message, the assembler never starts,
+// and the temporary files of the passes before it are gone.
+TEST_F(DriverFaults, ArgumentsTooLongToStartWhole)
+{
+    put("x.c");
+    driver_run r = run({"-c", "x.c", "-A", "a b" + std::string(200000, 'x')});
+    expect_clean_failure(r, "Unable to execute C:\\tools/bin/kalvm.exe: the command is too long "
+                            "to start with its arguments whole\n");
+    EXPECT_EQ(log().find("kalvm.exe"), std::string::npos);
+    EXPECT_FALSE(exists("x.o"));
+}
 #endif
 
 }  // namespace
