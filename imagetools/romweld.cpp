@@ -24,7 +24,7 @@ const char MSG_OPEN_INPUT[] = "Cannot open input file";
 const char MSG_SHORT_HEADER[] = "Incomplete executable header";
 const char MSG_BAD_MAGIC[] = "Input file has bad magic number";
 const char MSG_OPEN_OUTPUT[] = "Cannot open output file";
-const char MSG_OVERWRITE[] = "Output file would overwrite this input file";
+const char MSG_OVERWRITE[] = "Output file would overwrite an input file";
 const char MSG_STRIPPED[] = "Input file has been stripped!";
 const char MSG_SEEK_SYMBOLS[] = "Cannot seek to start of symbols";
 const char MSG_SEEK_INPUT[] = "Cannot seek to start of input segment";
@@ -34,6 +34,7 @@ const char MSG_WRITE_OUTPUT[] = "Error writing output file";
 const char MSG_SEEK_PATCH[] = "Cannot seek to patch binary";
 const char MSG_WRITE_PATCH[] = "Error patching output file";
 const char MSG_SEEK_END[] = "Cannot seek to end of output";
+const char MSG_WRITE_STDOUT[] = "Error writing standard output";
 
 // The fields of the 32-byte header that the image builder uses.
 struct image_header {
@@ -251,7 +252,13 @@ int romweld_main(int argc, char** argv)
     if (st.output) std::fclose(st.output);
     if (st.input) std::fclose(st.input);
     st.output = st.input = nullptr;
-    if (std::fflush(stdout) != 0 && rc == 0) rc = 2;
+    // The report lines go out last; when they cannot, the run fails, after what it said
+    // before.  No file is concerned, so the name is empty, as in the usage line.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::clearerr(stdout);
+        st.cur_name = "";
+        rc = fail(MSG_WRITE_STDOUT);
+    }
     return rc;
 }
 

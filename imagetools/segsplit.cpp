@@ -18,12 +18,13 @@ const char USAGE[] = "Usage: segsplit a.out text.bin data.bin sizes.asm";
 const char MSG_OPEN_INPUT[] = "Cannot open input file";
 const char MSG_SHORT_HEADER[] = "Incomplete executable header";
 const char MSG_BAD_MAGIC[] = "Input file has bad magic number";
-const char MSG_OVERWRITE[] = "Output file would overwrite the input file";
+const char MSG_OVERWRITE[] = "Output file would overwrite an input file";
 const char MSG_SEEK_TEXT[] = "Cannot seek to start of text";
 const char MSG_SEEK_DATA[] = "Cannot seek to start of data";
 const char MSG_OPEN_OUTPUT[] = "Cannot open output file";
 const char MSG_READ_SEGMENT[] = "Error reading segment from executable";
 const char MSG_WRITE_OUTPUT[] = "Error writing output file";
+const char MSG_WRITE_STDOUT[] = "Error writing standard output";
 
 struct run_state {
     std::FILE* input;
@@ -105,6 +106,11 @@ int segsplit_main(int argc, char** argv)
     if (st.output) std::fclose(st.output);
     if (st.input) std::fclose(st.input);
     st.output = st.input = nullptr;
+    // Nothing goes to standard output today, but a failure there is never kept quiet.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::clearerr(stdout);
+        rc = fail(MSG_WRITE_STDOUT);
+    }
     return rc;
 }
 

@@ -44,6 +44,22 @@ static void buffer_stdout()
     }
 }
 
+// Ends the run's output: everything buffered goes out, and a report that could not be written
+// (a full disk, a file-size limit, a closed pipe) is said on standard error in the wording of
+// the personality, since standard output itself is what failed.  Status 1 then.
+static int finish_output(int status)
+{
+    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
+    if (failed) {
+        show_output_error();
+        // A later run in the same process starts with a clean stream.
+        std::clearerr(stdout);
+        status = 1;
+    }
+    std::fflush(stderr);
+    return status;
+}
+
 int kenx_main(int argc, char** argv)
 {
     buffer_stdout();
@@ -76,8 +92,7 @@ int kenx_main(int argc, char** argv)
         std::printf("%ld\t%ld\t%ld\t%ld\t%lx\tTotal\n", long(total_text), long(total_data),
                     long(total_bss), long(sum), hex32(sum));
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
+    status = finish_output(status);
     reset_run_state();
     return status;
 }

@@ -80,8 +80,12 @@ enum kenx_error {
     ERR_BAD_SYMBOL_TABLE,
     ERR_OUT_OF_MEMORY,
     ERR_NEW_SYMBOL_TABLE,
+    ERR_CANNOT_WRITE_OUTPUT,
 };
 int show_error(kenx_error which);
+// The report that standard output could not be written: on standard error in every
+// personality, since the dump's usual stream is the one that failed.
+void show_output_error();
 
 // Hex/ASCII dump line: 0-255 adds a byte, -1 flushes a partial line.
 void dump_byte(int value);

@@ -13,7 +13,8 @@ const char* const kenx_messages[] = {
     "Bad symbol table",                          // ERR_BAD_SYMBOL_TABLE
     "Out of memory",                             // ERR_OUT_OF_MEMORY
     "Executable has new format symbol table.\n", // ERR_NEW_SYMBOL_TABLE: ends in its own newline
+    "Cannot write output",                       // ERR_CANNOT_WRITE_OUTPUT
 };
 
-static_assert(sizeof kenx_messages / sizeof kenx_messages[0] == ERR_NEW_SYMBOL_TABLE + 1,
+static_assert(sizeof kenx_messages / sizeof kenx_messages[0] == ERR_CANNOT_WRITE_OUTPUT + 1,
               "one text per kenx_error");

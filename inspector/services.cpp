@@ -162,6 +162,17 @@ int show_error(kenx_error which)
     return -1;
 }
 
+void show_output_error()
+{
+    const char* message = kenx_messages[ERR_CANNOT_WRITE_OUTPUT];
+    if (personality == PERS_NM)
+        std::fprintf(stderr, "nm: standard output: %s\n", message);
+    else if (personality == PERS_SIZE)
+        std::fprintf(stderr, "size: standard output: %s\n", message);
+    else
+        std::fprintf(stderr, "Error: %s\n", message);
+}
+
 // ---- Dump line ------------------------------------------------------------------------------
 
 // Sixteen bytes per line: hex groups with an extra blank after the eighth, then the

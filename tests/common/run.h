@@ -15,6 +15,7 @@ struct run_spec {
     std::vector<std::string> unset_env;
     std::string stdin_text;  // fed on standard input
     bool merge_err = false;  // standard error into the same file as standard output (2>&1)
+    std::string stdout_path;  // POSIX: standard output goes to this file (e.g. /dev/full)
 };
 
 // Reports are text: on Windows their lines end in CR LF.  `out` and `err` have every CR LF

@@ -214,6 +214,47 @@ TEST(SegsplitFailures, UnseekableInputCannotSeekToText)
     EXPECT_EQ(r.err, "segsplit: Cannot seek to start of text\n");
     EXPECT_TRUE(names_in(s).empty());
 }
+
+run_result with_stdout_full(const std::string& program, const std::vector<std::string>& args,
+                            const scratch& s)
+{
+    run_spec spec;
+    spec.program = program;
+    spec.argv.push_back(program);
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.cwd = s.dir;
+    spec.stdout_path = "/dev/full";
+    return run_program(spec);
+}
+
+// romweld's report cannot be written: the image is still complete, the failure comes after
+// what was said before, with no name as no input is concerned, and the run fails.
+TEST(RomweldFailures, UnwritableReportFailsTheRun)
+{
+    scratch s;
+    write_file(s.path("boot.out"), plain_boot());
+    write_file(s.path("junk.out"), bytes(32, 0));
+    run_result r = with_stdout_full(ROMWELD, {"mem.bin", "boot.out"}, s);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "romweld:: Error writing standard output\n");
+    EXPECT_EQ(hex_of(read_bytes(s.path("mem.bin"))), hex_of(BOOT_TEXT));
+    r = with_stdout_full(ROMWELD, {"mem.bin", "boot.out", "junk.out"}, s);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "romweld:junk.out: Input file has bad magic number\n"
+              "romweld:: Error writing standard output\n");
+}
+
+// segsplit writes nothing to standard output: a full one changes nothing.
+TEST(SegsplitFailures, FullStandardOutputChangesNothing)
+{
+    scratch s;
+    write_file(s.path("a.out"), make_exec(exec_fields(), pattern(0x10, 5), pattern(0x10, 6)));
+    run_result r = with_stdout_full(SEGSPLIT, {"a.out", "text.bin", "data.bin", "sizes.asm"}, s);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_bytes(s.path("data.bin")) == pattern(0x10, 6));
+}
 #endif
 
 }  // namespace

@@ -366,7 +366,7 @@ TEST(Romweld, RefusesToOverwriteAnInput)
         run_result r = romweld(s, {c.output, "boot.out", "a1.out"});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "romweld:" + c.shown + ": Output file would overwrite this input file\n");
+        EXPECT_EQ(r.err, "romweld:" + c.shown + ": Output file would overwrite an input file\n");
         EXPECT_TRUE(read_bytes(s.path("boot.out")) == boot);
         EXPECT_TRUE(read_bytes(s.path("a1.out")) == a1);
     }

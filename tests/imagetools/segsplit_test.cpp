@@ -182,7 +182,7 @@ TEST(Segsplit, RefusesToOverwriteTheInput)
         }
         run_result r = segsplit(s, c.args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "segsplit: Output file would overwrite the input file\n");
+        EXPECT_EQ(r.err, "segsplit: Output file would overwrite an input file\n");
         EXPECT_TRUE(read_bytes(s.path("a.out")) == exe);
         EXPECT_FALSE(file_exists(s.path("text.bin")));
     }

@@ -130,6 +130,42 @@ TEST_F(KenxEntry, ReportsKeepTheirPlaceAmongTheLinesInOneStream)
                "");
 }
 
+// Standard output that refuses every write: the failure is said on standard error in the
+// form of the personality, after the reports made before it, and the run fails.
+TEST_F(KenxEntry, UnwritableStandardOutputFailsTheRun)
+{
+    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
+    put("hello.o", hello_object());
+    put("old", old_v7());
+    struct full_case {
+        std::string argv0;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const full_case cases[] = {
+        {"kenx", {"hello.o"}, 1, "Error: Cannot write output\n"},
+        {"kenx", {"-o", "missing", "hello.o"}, 1, "Error: Cannot write output\n"},
+        {"size", {"hello.o"}, 1, "size: standard output: Cannot write output\n"},
+        {"size", {"missing", "hello.o"}, 1,
+         "size: missing: Cannot open file\nsize: standard output: Cannot write output\n"},
+        {"nm", {"hello.o"}, 1, "nm: standard output: Cannot write output\n"},
+        {"kenx", {"-n", "-o", "hello.o", "old"}, 1,
+         "nm: old: Symbol table not supported for v7\nnm: standard output: Cannot write output\n"},
+        {"nm", {"missing"}, 0, "nm: missing: Cannot open file\n"},  // nothing to write: no failure
+    };
+    for (const full_case& c : cases) {
+        run_spec spec;
+        spec.program = KENX_PATH;
+        spec.argv.push_back(c.argv0);
+        spec.argv.insert(spec.argv.end(), c.args.begin(), c.args.end());
+        spec.cwd = dir;
+        spec.stdout_path = "/dev/full";
+        SCOPED_TRACE(c.argv0 + " " + c.args.back());
+        expect_run(run_program(spec), c.status, "", c.err);
+    }
+}
+
 TEST_F(KenxEntry, UnreadableArgumentIsReportedAndTheRunGoesOn)
 {
     // A directory opens on POSIX hosts but cannot be read: no abort, one report.
