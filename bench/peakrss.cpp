@@ -1,12 +1,11 @@
 // Runs one command and prints its peak resident memory in KiB, as the kernel counts it for
 // the child alone.
 //
-//   peakrss OUT PROGRAM [ARG]...
+//   peakrss PROGRAM [ARG]...
 //
-// The program's standard output goes to the file OUT (/dev/null for a report nobody reads);
-// the figure goes to peakrss's own standard output.  The exit status is the program's, or 127
-// when it could not be started.
-#include <fcntl.h>
+// The program's standard output goes into a pipe that peakrss reads and discards, as a
+// reader of the report would; the figure goes to peakrss's own standard output.  The exit
+// status is the program's, or 127 when it could not be started.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -20,21 +19,38 @@ extern char** environ;
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fputs("usage: peakrss OUT PROGRAM [ARG]...\n", stderr);
+    if (argc < 2) {
+        std::fputs("usage: peakrss PROGRAM [ARG]...\n", stderr);
         return 2;
+    }
+    int report[2];
+    if (pipe(report) != 0) {
+        std::perror("peakrss: pipe");
+        return 127;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, argv[1], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, report[1], 1);
+    posix_spawn_file_actions_addclose(&actions, report[0]);
+    posix_spawn_file_actions_addclose(&actions, report[1]);
 
     pid_t pid;
-    int rc = posix_spawnp(&pid, argv[2], &actions, nullptr, argv + 2, environ);
+    int rc = posix_spawnp(&pid, argv[1], &actions, nullptr, argv + 1, environ);
     posix_spawn_file_actions_destroy(&actions);
+    close(report[1]);
     if (rc != 0) {
-        std::fprintf(stderr, "peakrss: cannot start %s\n", argv[2]);
+        std::fprintf(stderr, "peakrss: cannot start %s\n", argv[1]);
         return 127;
     }
+    static char sink[1 << 16];
+    while (true) {
+        ssize_t n = read(report[0], sink, sizeof sink);
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    close(report[0]);
+
     int status = 0;
     struct rusage usage {};
     while (wait4(pid, &status, 0, &usage) < 0) {

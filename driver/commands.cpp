@@ -16,6 +16,7 @@ std::string prog_path;              // where the program is started from
 bool prog_found = false;            // prog_path came from a search entry
 bool has_cmd_output = false;        // the command writes the file cmd_output
 std::string cmd_output;
+size_t split_arg = 0;               // the argument that the hand-over splits by design; 0: none
 
 // The candidate for one search entry: its first '~' stands for the prefix.
 std::string candidate(const std::string& entry, const std::string& name)
@@ -43,44 +44,6 @@ bool look_up()
     return false;
 }
 
-// Does `other` reach the file `name`: the same name by the host's rules, or, when `name`
-// exists (`id` set), that file by another path or a link?
-bool reaches(const std::string& name, const plat_file_id* id, const std::string& other)
-{
-    if (plat_same_name(name, other)) return true;
-    plat_file_id other_id;
-    return id && plat_file_identity(other, other_id) && other_id == *id;
-}
-
-// The same for a named input, whose identity is looked up once: no pass writes it.
-bool reaches_named(const std::string& name, const plat_file_id* id, input_file& f)
-{
-    if (plat_same_name(name, f.name)) return true;
-    if (!id) return false;
-    if (f.id_known == 0) f.id_known = plat_file_identity(f.name, f.id) ? 1 : -1;
-    return f.id_known == 1 && f.id == *id;
-}
-
-// Is `name` (identity `id`, null when there is no such file) a file named as an input?
-bool reaches_a_named_input(const std::string& name, const plat_file_id* id)
-{
-    for (input_file& f : input_files)
-        if (f.named && reaches_named(name, id, f)) return true;
-    return false;
-}
-
-// Is `name` a file that the command reads or that was named as an input?
-bool is_input_name(const std::string& name, const input_file* entry)
-{
-    plat_file_id id;
-    const plat_file_id* exists = plat_file_identity(name, id) ? &id : nullptr;
-    if (reaches_a_named_input(name, exists)) return true;
-    if (entry) return reaches(name, exists, entry->in_file);
-    for (const input_file& f : input_files)  // the link reads them all
-        if (reaches(name, exists, f.file)) return true;
-    return false;
-}
-
 // Starts the program through VEKARGZ: the arguments joined by single spaces.  Returns the
 // exit status, or -1 when it could not be started.
 int run_handed_over()
@@ -104,19 +67,18 @@ int run_handed_over()
     return status;
 }
 
+// Would the hand-over's split at blanks change the arguments?  One that holds a blank or is
+// empty would not arrive as built; the one split by design is meant to arrive in two.
+bool split_changes_args()
+{
+    for (size_t k = 1; k < arg_list.size(); k++) {
+        if (k == split_arg) continue;
+        if (arg_list[k].empty() || arg_list[k].find(' ') != std::string::npos) return true;
+    }
+    return false;
+}
+
 }  // namespace
-
-bool same_file(const std::string& a, const std::string& b)
-{
-    plat_file_id id;
-    return reaches(a, plat_file_identity(a, id) ? &id : nullptr, b);
-}
-
-bool is_named_input(const std::string& name)
-{
-    plat_file_id id;
-    return reaches_a_named_input(name, plat_file_identity(name, id) ? &id : nullptr);
-}
 
 void start_command(const std::string& name, const char* fallback)
 {
@@ -124,6 +86,7 @@ void start_command(const std::string& name, const char* fallback)
     arg_list.push_back(name);
     has_cmd_output = false;
     cmd_output.clear();
+    split_arg = 0;
 
     pass_prog = name;
     prog_found = look_up();
@@ -145,6 +108,12 @@ const std::string& chosen_program()
 void add_arg(const std::string& text)
 {
     arg_list.push_back(text);
+}
+
+void add_split_arg(const std::string& text)
+{
+    split_arg = arg_list.size();
+    add_arg(text);
 }
 
 void add_pass_options(char letter)
@@ -183,11 +152,18 @@ void run_command(input_file* entry)
 
         size_t length = prog_path.size() + 1;
         for (size_t k = 1; k < arg_list.size(); k++) length += arg_list[k].size() + 1;
-        if (length < HANDOVER_LENGTH)
+        // A long command travels through VEKARGZ, unless the split there would change its
+        // arguments: then it is started directly, every argument whole, where the host can
+        // carry that.
+        bool whole = length >= HANDOVER_LENGTH && split_changes_args();
+        if (length < HANDOVER_LENGTH || whole)
             status = plat_run(prog_path, arg_list, !prog_found);
         else
             status = run_handed_over();
-        if (status < 0) std::fprintf(stderr, MSG_CANNOT_START, prog_path.c_str());
+        if (status == PLAT_TOO_LONG && whole)
+            std::fprintf(stderr, MSG_CANNOT_CARRY, prog_path.c_str());
+        else if (status < 0)
+            std::fprintf(stderr, MSG_CANNOT_START, prog_path.c_str());
     }
     if (status != 0) {
         if (entry) entry->kind = '~';

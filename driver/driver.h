@@ -8,12 +8,7 @@
 #include <vector>
 
 #include "platform.h"
-
-// Version of the driver, printed by a version request and passed to the preprocessors.
-constexpr int VEK_VERSION_MAJOR = 1;
-constexpr int VEK_VERSION_MINOR = 0;
-constexpr int VEK_VERSION_PATCH = 1;
-constexpr const char* VEK_VERSION_TEXT = "1.0.1";
+#include "vek_version.h"  // VEK_VERSION_*: printed by a version request, passed to the preprocessors
 
 constexpr int MAX_EXEC_PREFIXES = 15;  // places in the program search list
 constexpr size_t HANDOVER_LENGTH = 128;  // commands this long travel through VEKARGZ
@@ -33,6 +28,8 @@ constexpr const char* MSG_BAD_MODEL =
 constexpr const char* MSG_FILE_NAME = "%s:\n";
 constexpr const char* MSG_PATH_ENTRY = "PATH%d=%s\n";
 constexpr const char* MSG_CANNOT_START = "Unable to execute %s\n";
+constexpr const char* MSG_CANNOT_CARRY =
+    "Unable to execute %s: the command is too long to start with its arguments whole\n";
 constexpr const char* MSG_OVERWRITE = "Input file %s would be overwritten\n";
 constexpr const char* MSG_RM = "rm %s\n";
 constexpr const char* MSG_UNLINK_FAILED = "Error unlinking %s\n";
@@ -60,7 +57,6 @@ struct driver_settings {
     int stop_count = 0;        // exclusive stop options seen (E, P, S, c)
     int input_count = 0;
     std::string temp_dir;      // -T value followed by "/", or empty
-    int temp_count = 0;
     int error_count = 0;
     std::string prefix_setting = "/";
     std::string prefix;
@@ -81,8 +77,6 @@ struct input_file {
     std::string base;          // typed name without its one-letter suffix
     char kind = 'o';           // what `file` holds; '~' after a failed pass
     bool named = false;        // a file named on the command line (counted as input)
-    int id_known = 0;          // identity of `name`: 0 not looked up yet, 1 in `id`, -1 none
-    plat_file_id id;
 };
 
 // An argument destined for one pass.
@@ -119,13 +113,23 @@ void setup_directories();
 // Command assembly and execution.
 void start_command(const std::string& name, const char* fallback = nullptr);
 void add_arg(const std::string& text);
+void add_split_arg(const std::string& text);  // holds a blank that the hand-over splits
 void add_pass_options(char letter);
 void add_target_flag();
 void set_command_output(const std::string& name);
 void run_command(input_file* entry);
-bool same_file(const std::string& a, const std::string& b);
-bool is_named_input(const std::string& name);
 const std::string& chosen_program();  // pass_prog after the lookup
+
+// Overwrite guard.
+bool same_file(const std::string& a, const std::string& b);
+bool is_named_input(const std::string& name);       // by name or by identity
+bool is_named_input_name(const std::string& name);  // by name only
+bool is_input_name(const std::string& name, const input_file* entry);  // entry null: the link
+
+// Temporary names.
+std::string new_temp_name();  // claimed for this run (a dry run only counts)
+void check_temp_written(const std::string& name);  // after the pass that should write it
+void remove_temps();
 
 // Pass pipeline.
 void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o);
@@ -143,8 +147,6 @@ void check_linker_options();
 void run_link();
 
 // Run sequence.
-std::string temp_name(int n);
-void remove_temps();
 int vek_main(int argc, char** argv);
 
 #endif

@@ -45,6 +45,13 @@ const char* assembler_program()
     return "kalv.exe";
 }
 
+// Runs the command of a pass; a temporary output it left untouched counts as not written.
+void run_pass(input_file& entry)
+{
+    run_command(&entry);
+    check_temp_written(entry.file);
+}
+
 }  // namespace
 
 void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o)
@@ -54,8 +61,7 @@ void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o)
     if (final) {
         entry.file = settings.has_output ? settings.output_name : entry.base + "." + new_kind;
     } else {
-        entry.file = temp_name(settings.temp_count);
-        settings.temp_count++;
+        entry.file = new_temp_name();
     }
     add_arg(entry.in_file);
     // A final preprocessed text goes to standard output, which the pass shares with us.
@@ -81,7 +87,7 @@ void preprocess_asm(input_file& entry)
     add_pass_options('p');
     add_arg("-D__ASSEMBLER__");
     add_target_flag();
-    run_command(&entry);
+    run_pass(entry);
 }
 
 void preprocess_c(input_file& entry)
@@ -108,7 +114,7 @@ void preprocess_c(input_file& entry)
     }
     if (!s.opt_I) add_arg(s.include_opt);
     add_target_flag();
-    run_command(&entry);
+    run_pass(entry);
 }
 
 void remove_prototypes(input_file& entry)
@@ -116,7 +122,7 @@ void remove_prototypes(input_file& entry)
     start_command("oldify.exe");
     set_pass_files(entry, !settings.do_compile, 'i', false);
     add_pass_options('u');
-    run_command(&entry);
+    run_pass(entry);
 }
 
 void compile_c(input_file& entry)
@@ -129,7 +135,7 @@ void compile_c(input_file& entry)
     add_pass_options('c');
     add_pass_options('C');
     add_target_flag();
-    run_command(&entry);
+    run_pass(entry);
 }
 
 void optimize_asm(input_file& entry)
@@ -141,7 +147,7 @@ void optimize_asm(input_file& entry)
     add_arg("-c!");
     if (s.opt_level && s.target == 0) {
         std::snprintf(text, sizeof text, "-huse16 %c86", s.opt_level);
-        add_arg(text);
+        add_split_arg(text);
     }
     add_arg(s.rules_opt);
     add_arg("rules.start");
@@ -160,7 +166,7 @@ void optimize_asm(input_file& entry)
     default: add_arg("rules.mid"); break;
     }
     add_arg("rules.end");
-    run_command(&entry);
+    run_pass(entry);
 }
 
 void assemble(input_file& entry)
@@ -175,7 +181,7 @@ void assemble(input_file& entry)
     add_target_flag();
     add_arg("-n");
     add_arg(entry.base + ".s");
-    run_command(&entry);
+    run_pass(entry);
 
     if (s.target != 2 || entry.kind == '~') return;
     // Model g: a partial link makes the object that the host linker takes.
@@ -183,7 +189,7 @@ void assemble(input_file& entry)
     add_arg("-r");
     add_arg("-N");
     set_pass_files(entry, !s.do_link, 'o', true);
-    run_command(&entry);
+    run_pass(entry);
 }
 
 void run_passes()

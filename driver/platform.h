@@ -13,11 +13,24 @@ std::string plat_program_path(const char* argv0);
 // Does a file of this name exist?
 bool plat_file_exists(const std::string& path);
 
+// What plat_run returns instead of an exit status.
+constexpr int PLAT_CANNOT_START = -1;  // the program could not be started
+constexpr int PLAT_TOO_LONG = -2;      // the host cannot carry this argument vector
+
 // Starts `program` with the argument vector `args` (element 0 included) and the driver's
 // environment and standard streams, and waits for it.  With `search` set the program is a
 // bare name, sought where the host seeks commands (PATH); otherwise it is started from the
-// name as given.  Returns the exit status, or -1 when the program could not be started.
+// name as given.  Returns the exit status, PLAT_CANNOT_START or PLAT_TOO_LONG.  While the
+// program runs, an interrupt ends it first (plat_catch_interrupts).
 int plat_run(const std::string& program, const std::vector<std::string>& args, bool search);
+
+// Called once at the start of a run.  SIGCHLD goes back to its default (a driver started
+// with it ignored could not wait for its passes).  From then on an interrupt (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT not ignored at start; Ctrl-C, Ctrl-Break or a closed console on
+// Windows) passes the signal on to the running program, waits for it, removes every claimed
+// file that is still held, and ends the driver by that same signal (Windows: with the status
+// of a program ended by Ctrl-C).
+void plat_catch_interrupts();
 
 // Environment of the driver (and so of every program it starts).  `plat_get_env` tells a
 // variable that is set to the empty text from one that is not set at all.
@@ -25,11 +38,13 @@ bool plat_get_env(const char* name, std::string& value);
 bool plat_set_env(const char* name, const char* value);
 void plat_unset_env(const char* name);
 
-// Removes a file; false when it could not be removed.
+// Removes a file, never a folder; false when it could not be removed.
 bool plat_remove_file(const std::string& path);
 
 // Do two file names name the same file by the host's rules for names (case matters or not)?
 bool plat_same_name(const std::string& a, const std::string& b);
+// The name in the form that two names share exactly when plat_same_name holds.
+std::string plat_name_key(const std::string& name);
 
 // Identity of an existing file, the same whatever name reaches it (another path, a hard or a
 // symbolic link).
@@ -44,5 +59,30 @@ inline bool operator==(const plat_file_id& a, const plat_file_id& b)
 
 // Fills `id` for the file that `path` names; false when there is no such file.
 bool plat_file_identity(const std::string& path, plat_file_id& id);
+
+// The state of a file as its own name shows it (a link is not followed): enough to tell
+// whether anyone wrote to the file since.
+struct plat_file_stamp {
+    plat_file_id id;
+    unsigned long long size = 0;
+    long long modified = 0;  // last write, in the host's finest unit
+    long long changed = 0;   // last change of the file's status (POSIX; 0 on Windows)
+};
+inline bool operator==(const plat_file_stamp& a, const plat_file_stamp& b)
+{
+    return a.id == b.id && a.size == b.size && a.modified == b.modified &&
+           a.changed == b.changed;
+}
+bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp);
+
+// Claiming a name: the file is created new and empty, never opening an existing file or
+// following a link (O_CREAT|O_EXCL, CREATE_NEW), with a write time far in the past that any
+// write replaces; `stamp` is its state then.  A claimed file is held: an interrupt removes
+// it, until plat_release_file.
+enum plat_claim { CLAIM_MADE, CLAIM_TAKEN, CLAIM_FAILED };  // taken: the name exists
+plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp);
+// Stops holding a claimed file and, with `remove`, removes it, in one step that an interrupt
+// does not split; true when it was removed.
+bool plat_release_file(const std::string& path, bool remove);
 
 #endif

@@ -1,7 +1,10 @@
 // POSIX half of the platform layer: programs are started with posix_spawn from an argument
-// vector, never through a shell.
+// vector, never through a shell; interrupts are caught so that no claimed file outlives the
+// run and no pass outlives the driver.
 #include "platform.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -11,8 +14,79 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 extern char** environ;
+
+namespace {
+
+const long UNTOUCHED_TIME = 1;  // nanoseconds after the epoch: a claimed file's write time
+
+// The signals that end a run early.
+const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// What the interrupt handler reads.  Both change only while the interrupts are blocked, so
+// the handler never sees them half written.
+volatile sig_atomic_t running_child = 0;  // the program plat_run waits for; 0 when none
+std::vector<char*> held_files;            // claimed files still held; null once released
+size_t first_held = 0;                    // no held file before this place
+
+sigset_t interrupt_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : INTERRUPTS) sigaddset(&set, sig);
+    return set;
+}
+
+// Blocks the interrupts; the mask to restore is returned.
+sigset_t block_interrupts()
+{
+    sigset_t set = interrupt_set(), old;
+    sigprocmask(SIG_BLOCK, &set, &old);
+    return old;
+}
+
+void restore_mask(const sigset_t& old)
+{
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Async-signal-safe only: kill, waitpid, unlink, sigaction, sigprocmask, raise.
+void on_interrupt(int sig)
+{
+    pid_t child = running_child;
+    if (child > 0) {
+        kill(child, sig);
+        int status;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    for (size_t k = first_held; k < held_files.size(); k++)
+        if (held_files[k]) unlink(held_files[k]);
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+void fill_stamp(const struct stat& st, plat_file_stamp& stamp)
+{
+    stamp.id.volume = static_cast<unsigned long long>(st.st_dev);
+    stamp.id.index = static_cast<unsigned long long>(st.st_ino);
+    stamp.size = static_cast<unsigned long long>(st.st_size);
+    stamp.modified = (long long)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changed = (long long)st.st_ctim.tv_sec * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+}  // namespace
 
 std::string plat_program_path(const char* argv0)
 {
@@ -35,18 +109,46 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     std::fflush(stdout);
     std::fflush(stderr);
 
+    // The interrupts stay blocked until the child is known to the handler; the child starts
+    // with the mask the driver had.
+    sigset_t old = block_interrupts();
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setsigmask(&attr, &old);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
     pid_t pid;
-    int rc = search ? posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
-                    : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) return -1;
+    int rc = search ? posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ)
+                    : posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc == 0) running_child = pid;
+    restore_mask(old);
+    if (rc != 0) return rc == E2BIG ? PLAT_TOO_LONG : PLAT_CANNOT_START;
 
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+    int got;
+    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    running_child = 0;
+    if (got < 0) return PLAT_CANNOT_START;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     // Ended by a signal: a failed pass, never a success.
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+void plat_catch_interrupts()
+{
+    signal(SIGCHLD, SIG_DFL);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_interrupt;
+    sa.sa_mask = interrupt_set();
+    for (int sig : INTERRUPTS) {
+        // A signal ignored at start (a job in the background, nohup) stays ignored, for
+        // the driver and for its passes.
+        struct sigaction was;
+        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
 }
 
 bool plat_get_env(const char* name, std::string& value)
@@ -69,12 +171,68 @@ void plat_unset_env(const char* name)
 
 bool plat_remove_file(const std::string& path)
 {
-    return std::remove(path.c_str()) == 0;
+    return unlink(path.c_str()) == 0;
+}
+
+plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
+{
+    char* copy = new char[path.size() + 1];
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    held_files.reserve(held_files.size() + 1);
+    sigset_t old = block_interrupts();
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    plat_claim result = fd >= 0 ? CLAIM_MADE : errno == EEXIST ? CLAIM_TAKEN : CLAIM_FAILED;
+    if (fd >= 0) {
+        // A fixed old write time that any write or truncation by a pass replaces, however
+        // soon it comes.
+        struct timespec times[2] = {{0, UNTOUCHED_TIME}, {0, UNTOUCHED_TIME}};
+        futimens(fd, times);
+        struct stat st;
+        if (fstat(fd, &st) == 0) fill_stamp(st, stamp);
+        close(fd);
+        held_files.push_back(copy);
+    }
+    restore_mask(old);
+    if (result != CLAIM_MADE) delete[] copy;
+    return result;
+}
+
+namespace {
+
+// The place of a held file: the clean-up releases in claiming order, the check after a pass
+// the file claimed last.
+size_t held_place(const std::string& path)
+{
+    size_t last = held_files.size() - 1;
+    if (!held_files.empty() && held_files[last] && path == held_files[last]) return last;
+    for (size_t k = first_held; k < held_files.size(); k++)
+        if (held_files[k] && path == held_files[k]) return k;
+    return held_files.size();
+}
+
+}  // namespace
+
+bool plat_release_file(const std::string& path, bool remove)
+{
+    size_t k = held_place(path);
+    sigset_t old = block_interrupts();
+    char* name = k < held_files.size() ? held_files[k] : nullptr;
+    if (name) held_files[k] = nullptr;
+    while (first_held < held_files.size() && !held_files[first_held]) first_held++;
+    bool removed = remove && unlink(path.c_str()) == 0;
+    restore_mask(old);
+    delete[] name;
+    return removed;
 }
 
 bool plat_same_name(const std::string& a, const std::string& b)
 {
     return a == b;
+}
+
+std::string plat_name_key(const std::string& name)
+{
+    return name;
 }
 
 bool plat_file_identity(const std::string& path, plat_file_id& id)
@@ -83,5 +241,13 @@ bool plat_file_identity(const std::string& path, plat_file_id& id)
     if (stat(path.c_str(), &st) != 0) return false;
     id.volume = static_cast<unsigned long long>(st.st_dev);
     id.index = static_cast<unsigned long long>(st.st_ino);
+    return true;
+}
+
+bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    fill_stamp(st, stamp);
     return true;
 }

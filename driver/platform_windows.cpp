@@ -1,6 +1,7 @@
 // Windows half of the platform layer: programs are started with CreateProcess from a command
 // line quoted so that every argument arrives as one argument; the environment is the
-// process's own, so a variable set here is seen by the programs started after it.
+// process's own, so a variable set here is seen by the programs started after it.  A console
+// control handler ends the running program and removes the claimed files on Ctrl-C.
 #include "platform.h"
 
 #include <windows.h>
@@ -12,6 +13,56 @@
 namespace {
 
 const size_t MAX_ENV_VALUE = 32766;
+const size_t MAX_COMMAND_LINE = 32767;  // characters, the terminating null included
+const DWORD UNTOUCHED_TIME = 1;  // a claimed file's write time, in 100 ns units of 1601
+const DWORD STATUS_OF_CTRL_C = 0xC000013A;  // how a program ended by Ctrl-C exits
+
+// What the console control handler reads, which runs in a thread of its own: changed only
+// under `lock`.
+CRITICAL_SECTION lock;
+struct lock_setup {
+    lock_setup() { InitializeCriticalSection(&lock); }
+} lock_setup_once;
+HANDLE running_child = nullptr;  // the program plat_run waits for
+std::vector<char*> held_files;   // claimed files still held; null once released
+size_t first_held = 0;           // no held file before this place
+
+BOOL WINAPI on_console_event(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    EnterCriticalSection(&lock);
+    if (running_child) {
+        TerminateProcess(running_child, STATUS_OF_CTRL_C);
+        WaitForSingleObject(running_child, INFINITE);
+    }
+    for (size_t k = first_held; k < held_files.size(); k++)
+        if (held_files[k]) DeleteFileA(held_files[k]);
+    ExitProcess(STATUS_OF_CTRL_C);
+    return TRUE;
+}
+
+void fill_stamp(const BY_HANDLE_FILE_INFORMATION& info, plat_file_stamp& stamp)
+{
+    stamp.id.volume = info.dwVolumeSerialNumber;
+    stamp.id.index =
+        (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    stamp.modified = (static_cast<long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                     info.ftLastWriteTime.dwLowDateTime;
+    stamp.changed = 0;
+}
+
+// The place of a held file: the clean-up releases in claiming order, the check after a pass
+// the file claimed last.
+size_t held_place(const std::string& path)
+{
+    size_t last = held_files.size() - 1;
+    if (!held_files.empty() && held_files[last] && path == held_files[last]) return last;
+    for (size_t k = first_held; k < held_files.size(); k++)
+        if (held_files[k] && path == held_files[k]) return k;
+    return held_files.size();
+}
 
 // Quotes one argument the way the C runtime splits a command line: blanks, tabs and quotes
 // inside quotes, backslashes doubled only where they come before a quote.
@@ -80,10 +131,17 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
         line.assign(searched.begin(), searched.end());
         line.push_back('\0');
     }
-    if (!CreateProcessA(application, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &si, &pi))
-        return -1;
+    if (line.size() > MAX_COMMAND_LINE) return PLAT_TOO_LONG;
+    EnterCriticalSection(&lock);
+    bool started = CreateProcessA(application, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &si, &pi) != 0;
+    if (started) running_child = pi.hProcess;
+    LeaveCriticalSection(&lock);
+    if (!started) return PLAT_CANNOT_START;
     WaitForSingleObject(pi.hProcess, INFINITE);
+    EnterCriticalSection(&lock);
+    running_child = nullptr;
+    LeaveCriticalSection(&lock);
     DWORD code = 1;
     if (!GetExitCodeProcess(pi.hProcess, &code)) code = 1;
     CloseHandle(pi.hThread);
@@ -92,6 +150,11 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     // like, exit(-1) gives 0xFFFFFFFF): it must stay a failed run, never read as "could not
     // be started".
     return code <= DWORD(INT_MAX) ? int(code) : INT_MAX;
+}
+
+void plat_catch_interrupts()
+{
+    SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 bool plat_get_env(const char* name, std::string& value)
@@ -125,12 +188,74 @@ void plat_unset_env(const char* name)
 
 bool plat_remove_file(const std::string& path)
 {
-    return std::remove(path.c_str()) == 0;
+    return DeleteFileA(path.c_str()) != 0;
+}
+
+plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
+{
+    char* copy = new char[path.size() + 1];
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    held_files.reserve(held_files.size() + 1);
+    EnterCriticalSection(&lock);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    plat_claim result = CLAIM_MADE;
+    if (h == INVALID_HANDLE_VALUE) {
+        // Whatever holds the name (a file, a folder, a link) belongs to someone else.
+        result = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? CLAIM_TAKEN
+                                                                              : CLAIM_FAILED;
+    } else {
+        // A fixed old write time that any write by a pass replaces, however soon it comes.
+        FILETIME untouched = {UNTOUCHED_TIME, 0};
+        SetFileTime(h, nullptr, nullptr, &untouched);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileInformationByHandle(h, &info)) fill_stamp(info, stamp);
+        CloseHandle(h);
+        held_files.push_back(copy);
+    }
+    LeaveCriticalSection(&lock);
+    if (result != CLAIM_MADE) delete[] copy;
+    return result;
+}
+
+bool plat_release_file(const std::string& path, bool remove)
+{
+    size_t k = held_place(path);
+    EnterCriticalSection(&lock);
+    char* name = k < held_files.size() ? held_files[k] : nullptr;
+    if (name) held_files[k] = nullptr;
+    while (first_held < held_files.size() && !held_files[first_held]) first_held++;
+    bool removed = remove && DeleteFileA(path.c_str()) != 0;
+    LeaveCriticalSection(&lock);
+    delete[] name;
+    return removed;
+}
+
+bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp)
+{
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool known = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (known) fill_stamp(info, stamp);
+    return known;
 }
 
 bool plat_same_name(const std::string& a, const std::string& b)
 {
     return _stricmp(a.c_str(), b.c_str()) == 0;
+}
+
+std::string plat_name_key(const std::string& name)
+{
+    std::string key = name;
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return key;
 }
 
 // The volume and file index: opened for no access at all, following links, a folder too.

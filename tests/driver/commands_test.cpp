@@ -187,15 +187,59 @@ TEST_F(Commands, ArgumentsArriveWhole)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(log(), "kalvm.exe y.s -o y.o -u" + logged + " -w -n y.s\n");
 
-    // Handed over, the text in VEKARGZ is the arguments joined by single spaces, unquoted;
-    // the pass splits it at the spaces.
+    // A long command whose arguments hold a blank or an empty one is started directly too:
+    // the hand-over would split them.
     args.insert(args.end(), {"-A", std::string(60, 'P')});
     r = vek(args);
     EXPECT_EQ(r.status, 0);
-    std::string joined = "y.s -o y.o -u";
-    for (const std::string& a : odd) joined += " " + a;
-    EXPECT_EQ(log(), "kalvm.exe @VEKARGZ=" + joined + " " + std::string(60, 'P') +
+    EXPECT_EQ(log(), "kalvm.exe y.s -o y.o -u" + logged + " " + std::string(60, 'P') +
                          " -w -n y.s\n");
+
+    // Without them it is handed over: the text in VEKARGZ is the arguments joined by single
+    // spaces, unquoted; the pass splits it at the spaces.
+    args = {"-c", "y.s"};
+    std::string joined = "y.s -o y.o -u";
+    for (const std::string& a : odd) {
+        if (a.empty() || a.find(' ') != std::string::npos) continue;
+        args.insert(args.end(), {"-A", a});
+        joined += " " + a;
+    }
+    args.insert(args.end(), {"-A", std::string(80, 'P')});
+    r = vek(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(log(), "kalvm.exe @VEKARGZ=" + joined + " " + std::string(80, 'P') +
+                         " -w -n y.s\n");
+}
+
+TEST_F(Commands, LongCommandsWithBlanksKeepTheirWords)
+{
+    // Handed over, "-o" "x.c junk" would reach the linker as "-o" "x.c" "junk", and a -T
+    // folder "x.c y" would make the preprocessor write x.c.
+    const std::string long_dir = "-L" + std::string(100, 'L');
+    put("x.c", "source\n");
+    run_result r = vek({long_dir, "-o", "x.c junk", "x.c"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(log().find("\nbrunm.exe -o 'x.c junk' " + long_dir), std::string::npos);
+    EXPECT_EQ(get("x.c junk"), "brunm.exe output\n");
+    EXPECT_EQ(get("x.c"), "source\n");
+
+    std::filesystem::create_directories(path("x.c y"));
+    r = vek({"-T", "x.c y", "-c", "x.c", "-D" + std::string(100, 'D')});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(log().rfind("vek-cpp.exe x.c -o 'x.c y/$$00000$' -D__6809__", 0), 0u);
+    EXPECT_EQ(get("x.c"), "source\n");
+    EXPECT_EQ(get("x.o"), "kalvm.exe output\n");
+    EXPECT_TRUE(temps().empty());
+
+    // The optimizer's level argument is split on the hand-over road by design: a command
+    // whose only blank is there still travels through VEKARGZ.
+    std::filesystem::create_directories(path(std::string(60, 'T')));
+    r = vek({"-T", std::string(60, 'T'), "-Md", "-O3", "-S", "x.c"});
+    EXPECT_EQ(r.status, 0);
+    std::string lines = log();
+    EXPECT_NE(lines.find("\npeepr.exe @VEKARGZ=" + std::string(60, 'T') + "/$$00001$ -o x.s -c! "
+                         "-huse16 386 "),
+              std::string::npos) << lines;
 }
 
 TEST_F(Commands, BareHostLinkerThroughPath)

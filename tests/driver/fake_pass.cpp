@@ -7,7 +7,17 @@
 // pass of that name exit without writing, with status 1 or the number in FAKE_PASS_STATUS;
 // FAKE_PASS_NOWRITE=<name> makes it exit 0 without writing.  A temporary file it is given
 // to read must exist (else exit 3), so a broken chain shows; FAKE_PASS_NOCHECK turns that
-// check off.
+// check off.  For runs side by side and interrupts: FAKE_PASS_CARRY makes the output the
+// input's text followed by the pass's own line, so that each result shows where it came from;
+// FAKE_PASS_SLEEP=<ms> makes every pass sleep that long before it writes; FAKE_PASS_PID=<path>
+// makes it write its process number to that file first.
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <time.h>
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +50,41 @@ std::vector<std::string> split_spaces(const std::string& text)
         start = sp + 1;
     }
     return out;
+}
+
+std::string file_text(const std::string& path)
+{
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+void sleep_ms(long ms)
+{
+#ifdef _WIN32
+    Sleep(DWORD(ms));
+#else
+    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0) {
+    }
+#endif
+}
+
+void write_pid(const char* path)
+{
+    if (std::FILE* f = std::fopen(path, "wb")) {
+#ifdef _WIN32
+        std::fprintf(f, "%lu\n", (unsigned long)GetCurrentProcessId());
+#else
+        std::fprintf(f, "%ld\n", (long)getpid());
+#endif
+        std::fclose(f);
+    }
 }
 
 }  // namespace
@@ -90,8 +135,12 @@ int main(int argc, char** argv)
             return 3;
         }
     }
+    if (const char* pid = std::getenv("FAKE_PASS_PID")) write_pid(pid);
+    if (const char* ms = std::getenv("FAKE_PASS_SLEEP")) sleep_ms(std::atol(ms));
     if (env_is("FAKE_PASS_NOWRITE", name)) return 0;
     std::string text = name + " output\n";
+    if (std::getenv("FAKE_PASS_CARRY") && !args.empty() && args[0][0] != '-')
+        text = file_text(args[0]) + text;
     if (to_stdout) {
         std::fputs(text.c_str(), stdout);
         return 0;

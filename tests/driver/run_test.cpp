@@ -1,6 +1,7 @@
 // The run as a whole: removal of the temporary files with its rm lines and "Error unlinking"
 // rule, the exit statuses, and the guard that keeps a pass or the link from writing over an
 // input.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -104,10 +105,6 @@ C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
         // The link would write an object it reads.
         {{"-o", "z.o", "y.s", "z.o"}, "z.o",
          at_prefix("C:\\tools/bin/kalvm.exe y.s -o $$00000$ -u -w -n y.s\n")},
-        // An input that happens to have a temporary name.
-        {{"-c", "x.c", "$$00001$"}, "$$00001$",
-         at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
-)")},
 #ifdef _WIN32
         // Names that differ only in case are one file on Windows: -S on x.S would write
         // the source.
@@ -117,14 +114,23 @@ C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
     for (const auto& c : cases) {
         SCOPED_TRACE(c.victim);
         for (const char* f : {"x.c", "y.s", "z.o", "x.S"}) put(f, "input\n");
-        put("$$00001$", "input\n");
         std::vector<std::string> args = {"-v"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         run_result r = vek(args);
         EXPECT_EQ(r.err, c.echo + "Input file " + c.victim + " would be overwritten\n");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(get(c.victim), "input\n");
-        std::filesystem::remove(path("$$00001$"));
+        EXPECT_TRUE(temps().empty());
+    }
+
+    // An input named like a temporary file that is not there yet: the compiler would write
+    // it.
+    {
+        run_result r = vek({"-v", "-c", "x.c", "$$00001$"});
+        EXPECT_EQ(r.err, at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+Input file $$00001$ would be overwritten
+)"));
+        EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(temps().empty());
     }
 
@@ -151,3 +157,56 @@ Input file y.s would be overwritten
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(log(), "");
 }
+
+TEST_F(RunSequence, NamesTakenBySomeoneElseAreSkipped)
+{
+    // A file and a folder of the user's with temporary names, and a named input with one:
+    // the run claims the next free numbers and leaves all three as they were.
+    put("x.c");
+    put("$$00000$", "mine\n");
+    std::filesystem::create_directories(path("$$00001$"));
+    put("$$00003$", "an input\n");
+    run_result r = vek({"-vv", "-c", "x.c", "$$00003$"});
+    EXPECT_EQ(r.err, at_prefix(R"(PATH0=C:\tools/lib/m09/
+PATH1=C:\tools/lib/
+PATH2=C:\tools/bin/
+C:\tools/bin/vek-cpp.exe x.c -o $$00002$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+C:\tools/bin/vek-cc1.exe $$00002$ -o $$00004$
+C:\tools/bin/kalvm.exe $$00004$ -o x.o -u -w -n x.s
+rm $$00002$
+rm $$00004$
+)"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("x.o"), "kalvm.exe output\n");
+    EXPECT_EQ(get("$$00000$"), "mine\n");
+    EXPECT_TRUE(std::filesystem::is_directory(path("$$00001$")));
+    EXPECT_EQ(get("$$00003$"), "an input\n");
+    std::vector<std::string> left = temps();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"$$00000$", "$$00001$", "$$00003$"}));
+
+    // A dry run claims nothing and names the temporary files as it counts them.
+    r = vek({"-vvv", "-c", "x.c"});
+    EXPECT_NE(r.err.find(" -o $$00000$ "), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 0);
+}
+
+#ifndef _WIN32
+TEST_F(RunSequence, LinksPlantedInTheTemporaryFolderAreNotFollowed)
+{
+    put("x.c");
+    put("victim", "victim\n");
+    std::filesystem::create_directories(path("tmp"));
+    std::filesystem::create_symlink("../victim", path("tmp/$$00000$"));
+    std::filesystem::create_symlink("../nowhere", path("tmp/$$00001$"));
+    run_result r = vek({"-v", "-Ttmp", "-c", "x.c"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find(" -o tmp/$$00002$ "), std::string::npos) << r.err;
+    EXPECT_EQ(get("x.o"), "kalvm.exe output\n");
+    EXPECT_EQ(get("victim"), "victim\n");
+    EXPECT_FALSE(exists("nowhere"));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("tmp/$$00000$")));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("tmp/$$00001$")));
+    EXPECT_EQ(temps().size(), 2u);
+}
+#endif

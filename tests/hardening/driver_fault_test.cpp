@@ -40,7 +40,8 @@ protected:
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(120);
             for (const char* v : {"VEK_PREFIX", "VEK_EXEC_PREFIX", "VEKARGZ", "FAKE_PASS_FAIL",
-                                  "FAKE_PASS_NOWRITE", "FAKE_PASS_NOCHECK"})
+                                  "FAKE_PASS_NOWRITE", "FAKE_PASS_NOCHECK", "FAKE_PASS_CARRY",
+                                  "FAKE_PASS_SLEEP", "FAKE_PASS_PID"})
                 unsetenv(v);
             setenv("PATH", path("path").c_str(), 1);
             setenv("FAKE_PASS_LOG", path("log").c_str(), 1);
@@ -212,6 +213,19 @@ TEST_F(DriverFaults, HandOverTooLongForTheEnvironment)
     driver_run r = run(args);
     expect_clean_failure(r, "Unable to execute C:\\tools/bin/vek-cpp.exe\n");
     EXPECT_EQ(log(), "");
+}
+
+// An argument with a blank cannot be handed over, and one longer than the host takes cannot
+// be started directly either: the run ends with its own message, the assembler never starts,
+// and the temporary files of the passes before it are gone.
+TEST_F(DriverFaults, ArgumentsTooLongToStartWhole)
+{
+    put("x.c");
+    driver_run r = run({"-c", "x.c", "-A", "a b" + std::string(200000, 'x')});
+    expect_clean_failure(r, "Unable to execute C:\\tools/bin/kalvm.exe: the command is too long "
+                            "to start with its arguments whole\n");
+    EXPECT_EQ(log().find("kalvm.exe"), std::string::npos);
+    EXPECT_FALSE(exists("x.o"));
 }
 #endif
 

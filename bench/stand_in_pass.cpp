@@ -1,7 +1,8 @@
-// A trivial pass program for timing the driver: installed as the preprocessor, the compiler
-// and the assembler, it only writes a short output file and exits 0.  Its output is named
-// after "-o", else by the argument after the input name.  A command handed over as the single
-// argument "@VEKARGZ" takes its arguments from VEKARGZ, split at spaces.
+// The stand-in pass program for timing the driver: installed as the preprocessor, the compiler
+// and the assembler, it only writes a short output file and exits 0, so that a timed run of the
+// driver is all process starts and the driver's own work.  Its output is named after "-o", else
+// by the argument after the input name.  A command handed over as the single argument
+// "@VEKARGZ" takes its arguments from VEKARGZ, split at spaces.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,0 +1,80 @@
+// The overwrite guard: no pass and no link may write a file that it reads or that the user
+// named as an input, whether the output reaches it by the same name, another path or a link.
+// The named inputs are indexed once, by name and by file identity, so that every question
+// costs the same however many inputs the run has.
+#include <unordered_set>
+
+#include "driver.h"
+#include "platform.h"
+
+namespace {
+
+struct id_hash {
+    size_t operator()(const plat_file_id& id) const
+    {
+        return std::hash<unsigned long long>()(id.index * 31 + id.volume);
+    }
+};
+
+bool indexed = false;
+std::unordered_set<std::string> named_keys;            // plat_name_key of each named input
+std::unordered_set<plat_file_id, id_hash> named_ids;  // identity of each that exists
+
+void index_named_inputs()
+{
+    if (indexed) return;
+    indexed = true;
+    for (const input_file& f : input_files) {
+        if (!f.named) continue;
+        named_keys.insert(plat_name_key(f.name));
+        plat_file_id id;
+        if (plat_file_identity(f.name, id)) named_ids.insert(id);
+    }
+}
+
+// Does `other` reach the file `name`: the same name by the host's rules, or, when `name`
+// exists (`id` set), that file by another path or a link?
+bool reaches(const std::string& name, const plat_file_id* id, const std::string& other)
+{
+    if (plat_same_name(name, other)) return true;
+    plat_file_id other_id;
+    return id && plat_file_identity(other, other_id) && other_id == *id;
+}
+
+// Is `name` (identity `id`, null when there is no such file) a file named as an input?
+bool reaches_a_named_input(const std::string& name, const plat_file_id* id)
+{
+    index_named_inputs();
+    if (named_keys.count(plat_name_key(name))) return true;
+    return id && named_ids.count(*id);
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    plat_file_id id;
+    return reaches(a, plat_file_identity(a, id) ? &id : nullptr, b);
+}
+
+bool is_named_input(const std::string& name)
+{
+    plat_file_id id;
+    return reaches_a_named_input(name, plat_file_identity(name, id) ? &id : nullptr);
+}
+
+bool is_named_input_name(const std::string& name)
+{
+    return reaches_a_named_input(name, nullptr);
+}
+
+bool is_input_name(const std::string& name, const input_file* entry)
+{
+    plat_file_id id;
+    const plat_file_id* exists = plat_file_identity(name, id) ? &id : nullptr;
+    if (reaches_a_named_input(name, exists)) return true;
+    if (entry) return reaches(name, exists, entry->in_file);
+    for (const input_file& f : input_files)  // the link reads them all
+        if (reaches(name, exists, f.file)) return true;
+    return false;
+}

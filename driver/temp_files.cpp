@@ -1,0 +1,98 @@
+// Temporary names: each is claimed for this run before the pass that writes it, so that runs
+// side by side in one folder never share one and no file of the user's is ever written or
+// removed; the clean-up removes exactly what this run claimed.
+#include <cstdio>
+
+#include "driver.h"
+#include "platform.h"
+
+namespace {
+
+enum temp_state {
+    TEMP_HELD,     // claimed by this run, still there
+    TEMP_UNHELD,   // handed out unclaimed (a dry run, a name of the user's, a failed claim)
+    TEMP_GONE,     // claimed, but removed after its pass left it untouched
+};
+
+struct temp_file {
+    std::string name;
+    temp_state state;
+    plat_file_stamp stamp;  // the claimed file as created
+};
+
+std::vector<temp_file> temps;  // every name handed out, in order
+int next_number = 0;           // the number the next name tries
+
+std::string numbered_name(int n)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "$$%05d$", n);
+    return settings.temp_dir + text;
+}
+
+// Has no pass written the claimed file since it was made?
+bool untouched(const temp_file& t)
+{
+    plat_file_stamp now;
+    return plat_file_stamp_of(t.name, now) && now == t.stamp;
+}
+
+}  // namespace
+
+std::string new_temp_name()
+{
+    const driver_settings& s = settings;
+    for (;;) {
+        temp_file t{numbered_name(next_number++), TEMP_UNHELD, {}};
+        // The -o output and a named input keep today's handling: written as asked, or
+        // refused by the guard.  A dry run writes nothing.
+        bool as_named = (s.has_output && plat_same_name(s.output_name, t.name)) ||
+                        is_named_input_name(t.name);
+        if (s.verbose < 3) {
+            // A name that exists is someone else's, whatever it is: a file, a folder, a link.
+            plat_claim c = as_named ? plat_file_stamp_of(t.name, t.stamp) ? CLAIM_TAKEN
+                                                                          : CLAIM_FAILED
+                                    : plat_claim_file(t.name, t.stamp);
+            if (c == CLAIM_TAKEN) continue;
+            if (c == CLAIM_MADE) t.state = TEMP_HELD;
+        }
+        temps.push_back(t);
+        return temps.back().name;
+    }
+}
+
+void check_temp_written(const std::string& name)
+{
+    if (temps.empty() || temps.back().name != name) return;
+    temp_file& t = temps.back();
+    if (t.state != TEMP_HELD) return;
+    // A pass that wrote nothing leaves the name missing, as if it had never been made: the
+    // next pass and the clean-up see what they would have seen without the claim.
+    if (!untouched(t)) return;
+    plat_release_file(t.name, true);
+    t.state = TEMP_GONE;
+}
+
+// After a failed pass some names were never written: their removal fails silently at normal
+// verbosity, but still counts as an error.
+void remove_temps()
+{
+    driver_settings& s = settings;
+    for (temp_file& t : temps) {
+        // A file named on the command line, or the output asked for with -o, is never a
+        // temporary file of ours, whatever its name.
+        if (is_named_input(t.name) || (s.has_output && same_file(s.output_name, t.name))) {
+            if (t.state == TEMP_HELD) plat_release_file(t.name, false);
+            continue;
+        }
+        if (s.verbose >= 2) std::fprintf(stderr, MSG_RM, t.name.c_str());
+        if (s.verbose >= 3) continue;  // a dry run made none
+        if (t.state == TEMP_HELD) {
+            bool written = !untouched(t);
+            if (plat_release_file(t.name, true) && written) continue;
+        }
+        if (s.error_count == 0 || s.verbose >= 2)
+            std::fprintf(stderr, MSG_UNLINK_FAILED, t.name.c_str());
+        s.error_count++;
+    }
+}

@@ -1,0 +1,155 @@
+// The driver under a build system: eight runs at once in one folder, interrupts sent to the
+// driver alone and to its process group, and a driver started with SIGCHLD ignored.  Each is
+// the built vek in a process of its own, in the installation tree of the driver tests, with
+// the fake pass told to sleep where a test needs a pass still running.  POSIX only.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "fixtures.h"
+#include "vek_tree.h"
+
+namespace {
+
+struct start_options {
+    std::vector<std::pair<std::string, std::string>> env;
+    bool own_group = false;      // the driver leads a process group of its own
+    bool ignore_sigchld = false;
+    std::string tag = "0";       // names its stdout/stderr files
+};
+
+class DriverUnderBuilds : public VekTree {
+protected:
+    // Starts vek with `args` in the working folder; returns its process number.
+    pid_t start(const std::vector<std::string>& args, const start_options& o = {})
+    {
+        std::string out = path("out." + o.tag), err = path("err." + o.tag);
+        std::vector<std::string> argv_text = {DRIVER};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::string program = path(DRIVER);
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (o.own_group) setpgid(0, 0);
+            if (o.ignore_sigchld) signal(SIGCHLD, SIG_IGN);
+            struct rlimit no_core = {0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            if (chdir(dir.c_str()) != 0) _exit(120);
+            for (const char* v : {"VEK_PREFIX", "VEK_EXEC_PREFIX", "VEKARGZ", "FAKE_PASS_FAIL",
+                                  "FAKE_PASS_NOWRITE", "FAKE_PASS_NOCHECK", "FAKE_PASS_CARRY",
+                                  "FAKE_PASS_SLEEP", "FAKE_PASS_PID", "FAKE_PASS_LOG"})
+                unsetenv(v);
+            setenv("PATH", path("path").c_str(), 1);
+            for (const auto& kv : o.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+            int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out_fd, 1);
+            dup2(err_fd, 2);
+            std::vector<char*> argv;
+            for (std::string& a : argv_text) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(121);
+        }
+        if (o.own_group) setpgid(pid, pid);
+        return pid;
+    }
+
+    // Waits for `pid`; the raw wait status.
+    int finish(pid_t pid)
+    {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    }
+
+    // The process number a sleeping pass wrote to `file`, once it is there whole.
+    pid_t wait_for_pid(const std::string& file)
+    {
+        for (int k = 0; k < 4000; k++) {
+            std::string text = get(file);
+            if (!text.empty() && text.back() == '\n') return pid_t(std::atol(text.c_str()));
+            struct timespec t = {0, 5000000};
+            nanosleep(&t, nullptr);
+        }
+        ADD_FAILURE() << "the pass never started";
+        return 0;
+    }
+};
+
+// Eight compilations at once, ten times over: every object holds its own source's chain,
+// every run succeeds silently, no temporary file is left.
+TEST_F(DriverUnderBuilds, EightRunsAtOnceInOneFolder)
+{
+    const int RUNS = 8;
+    for (int i = 0; i < RUNS; i++) put("s" + std::to_string(i) + ".c", "source " + std::to_string(i) + "\n");
+    start_options o;
+    o.env = {{"FAKE_PASS_CARRY", "1"}, {"FAKE_PASS_SLEEP", "2"}};
+    for (int round = 0; round < 10; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<pid_t> pids;
+        for (int i = 0; i < RUNS; i++) {
+            o.tag = std::to_string(i);
+            pids.push_back(start({"-c", "s" + o.tag + ".c"}, o));
+        }
+        for (int i = 0; i < RUNS; i++) {
+            std::string n = std::to_string(i);
+            int status = finish(pids[i]);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << n;
+            EXPECT_EQ(get("err." + n), "");
+            EXPECT_EQ(get("s" + n + ".o"),
+                      "source " + n + "\nvek-cpp.exe output\nvek-cc1.exe output\nkalvm.exe output\n");
+            std::remove(path("s" + n + ".o").c_str());
+        }
+        EXPECT_EQ(temps(), std::vector<std::string>());
+    }
+}
+
+// Each interrupt, to the driver alone and to its whole group: the pass ends, the claimed
+// temporary files go, and the driver dies by the same signal.
+TEST_F(DriverUnderBuilds, InterruptsEndThePassAndRemoveTheTemporaries)
+{
+    put("x.c");
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        for (bool group : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (group ? " to the group" : " to vek"));
+            std::remove(path("pid").c_str());
+            start_options o;
+            o.own_group = true;
+            // The compiler sleeps: the preprocessor's output is claimed and written by then.
+            o.env = {{"FAKE_PASS_SLEEP", "20000"}, {"FAKE_PASS_PID", path("pid")}};
+            pid_t vek_pid = start({"-c", "x.c"}, o);
+            pid_t pass_pid = wait_for_pid("pid");
+            kill(group ? -vek_pid : vek_pid, sig);
+            int status = finish(vek_pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+            ASSERT_GT(pass_pid, 0);
+            EXPECT_EQ(kill(pass_pid, 0), -1);  // gone, not running on as an orphan
+            EXPECT_EQ(temps(), std::vector<std::string>());
+            EXPECT_FALSE(exists("x.o"));
+        }
+    }
+}
+
+// Started with SIGCHLD ignored, the driver still learns its passes' statuses.
+TEST_F(DriverUnderBuilds, SigchldIgnoredAtStart)
+{
+    put("x.c");
+    start_options o;
+    o.ignore_sigchld = true;
+    int status = finish(start({"-c", "x.c"}, o));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(get("err.0"), "");
+    EXPECT_EQ(get("x.o"), "kalvm.exe output\n");
+    EXPECT_EQ(temps(), std::vector<std::string>());
+}
+
+}  // namespace
