@@ -13,7 +13,7 @@
 #include <cstring>
 
 struct listing_block {
-    static constexpr std::size_t SIZE = 256 * 1024;
+    static constexpr std::size_t SIZE = 32 * 1024;
     char data[SIZE];
     std::size_t len;
 };

@@ -70,7 +70,8 @@ struct module_sizes {
 static module_header cur_module;
 static obj_symbol* symbols;
 static const char** sym_names;
-static char* string_table;
+static char* string_table;  // the module's own copy of its string table
+static const char* strings;  // the table read: string_table, or in place in the input buffer
 static std::int64_t string_pos;
 
 static const char* const reloc_size_names[4] = {"ERR", "DB", "DW", "DD"};
@@ -85,6 +86,7 @@ void release_module()
     symbols = nullptr;
     sym_names = nullptr;
     string_table = nullptr;
+    strings = nullptr;
 }
 
 // ---- Reader ---------------------------------------------------------------------------------
@@ -160,17 +162,30 @@ static int read_symbols()
     return 0;
 }
 
-static int read_strings()
+static_assert(input_buffer::SLACK >= LISTING_STRING_SLACK, "names in place are copied in words");
+
+// The string table.  `in_place` (the symbol list, which reads nothing more before it has
+// printed every name): a table that lies whole in the input buffer and ends in a NUL is used
+// where it is, with no copy.
+static int read_strings(bool in_place)
 {
     std::int32_t len = cur_module.string_len < 0 ? 0 : cur_module.string_len;
     cur_module.string_len = len;
+    string_pos = input_pos();
+    std::size_t avail;
+    const unsigned char* here = buffered_input(&avail);
+    if (in_place && len > 0 && avail >= std::size_t(len) && here[len - 1] == 0) {
+        strings = reinterpret_cast<const char*>(here);
+        skip_buffered_input(std::size_t(len));
+        return 0;
+    }
     // The symbol list copies names in words: room for that past the last NUL.
     string_table = static_cast<char*>(std::malloc(std::size_t(len) + 1 + LISTING_STRING_SLACK));
     if (!string_table) return show_error(ERR_OUT_OF_MEMORY);
-    string_pos = input_pos();
     int got = read_bytes(reinterpret_cast<unsigned char*>(string_table), len);
     // What the file does not hold reads as zero, and the table always ends in a NUL.
     std::memset(string_table + got, 0, std::size_t(len - got) + 1 + LISTING_STRING_SLACK);
+    strings = string_table;
     return 0;
 }
 
@@ -185,9 +200,9 @@ static void skip_strings()
 // its end.
 static const char* symbol_name(const obj_symbol& sym)
 {
-    std::int32_t offset = sym.name_offset;
-    if (offset > cur_module.string_len) offset = cur_module.string_len;
-    return string_table + offset;
+    static const char empty_name[LISTING_STRING_SLACK + 1] = {};
+    if (sym.name_offset >= cur_module.string_len) return empty_name;
+    return strings + sym.name_offset;
 }
 
 // Every symbol's name, for the relocations of the byte-code listing.
@@ -419,7 +434,7 @@ void inspect_object_file(const char* file_name, const char* archive_name, int mo
         if (read_symbols() < 0) break;
         if (options.personality == PERS_SIZE) {
             skip_strings();
-        } else if (read_strings() < 0) {
+        } else if (read_strings(options.personality == PERS_NM) < 0) {
             break;
         }
         if (options.personality == PERS_DUMP) {
