@@ -8,12 +8,7 @@
 #include <vector>
 
 #include "platform.h"
-
-// Version of the driver, printed by a version request and passed to the preprocessors.
-constexpr int VEK_VERSION_MAJOR = 1;
-constexpr int VEK_VERSION_MINOR = 0;
-constexpr int VEK_VERSION_PATCH = 1;
-constexpr const char* VEK_VERSION_TEXT = "1.0.1";
+#include "vek_version.h"  // VEK_VERSION_*: printed by a version request, passed to the preprocessors
 
 constexpr int MAX_EXEC_PREFIXES = 15;  // places in the program search list
 constexpr size_t HANDOVER_LENGTH = 128;  // commands this long travel through VEKARGZ

@@ -163,8 +163,9 @@ const bytes OLD = {
     'h', 'i',                                        // data
 };
 
-// hello.c: a C source for the driver's runs over the fake pass programs.
-const char HELLO_C[] = "int main(void)\n{\n    return 0;\n}\n";
+// main.c: a C source for the driver's runs over the tour's pass programs; its object main.o
+// collides with no example file.
+const char MAIN_C[] = "int main(void)\n{\n    return 0;\n}\n";
 
 bool write(const std::string& path, const bytes& b)
 {
@@ -204,7 +205,7 @@ int main(int argc, char** argv)
         {"libhello.a", archive()},
         {"hello", HELLO},
         {"old", OLD},
-        {"hello.c", bytes(HELLO_C, HELLO_C + sizeof HELLO_C - 1)},
+        {"main.c", bytes(MAIN_C, MAIN_C + sizeof MAIN_C - 1)},
     };
     for (const example& e : files) {
         if (!write(dir + "/" + e.name, e.content)) {

@@ -12,39 +12,23 @@
 #include <cstring>
 
 #include "exec_format.h"
+#include "file_identity.h"
 #include "image_io.h"
-#include "same_file.h"
 
 namespace {
 
 constexpr int MAX_IMAGES = 10;
 
 const char USAGE[] = "Usage: romweld mem.bin boot.out [a1.out] ... [a9.out]";
-const char MSG_OPEN_INPUT[] = "Cannot open input file";
-const char MSG_SHORT_HEADER[] = "Incomplete executable header";
-const char MSG_BAD_MAGIC[] = "Input file has bad magic number";
-const char MSG_OPEN_OUTPUT[] = "Cannot open output file";
-const char MSG_OVERWRITE[] = "Output file would overwrite an input file";
 const char MSG_STRIPPED[] = "Input file has been stripped!";
 const char MSG_SEEK_SYMBOLS[] = "Cannot seek to start of symbols";
 const char MSG_SEEK_INPUT[] = "Cannot seek to start of input segment";
 const char MSG_SEEK_OUTPUT[] = "Cannot seek to start of output segment";
-const char MSG_READ_SEGMENT[] = "Error reading segment from executable";
-const char MSG_WRITE_OUTPUT[] = "Error writing output file";
 const char MSG_SEEK_PATCH[] = "Cannot seek to patch binary";
 const char MSG_WRITE_PATCH[] = "Error patching output file";
 const char MSG_SEEK_END[] = "Cannot seek to end of output";
-const char MSG_WRITE_STDOUT[] = "Error writing standard output";
 
-// The fields of the 32-byte header that the image builder uses.
-struct image_header {
-    std::uint8_t a_flags;
-    std::uint8_t a_hlen;
-    std::int32_t a_text;
-    std::int32_t a_data;
-    std::uint16_t total_low;  // low 16 bits of a_total: room reserved from the data start
-    std::int32_t a_syms;
-};
+constexpr int PARAGRAPH = 16;  // every image starts on a 16-byte boundary
 
 // Everything the run keeps.
 struct run_state {
@@ -55,7 +39,7 @@ struct run_state {
     image_header header;
     std::int64_t text_patch[MAX_IMAGES];
     std::int64_t data_patch[MAX_IMAGES];
-    unsigned char buffer[1024];
+    unsigned char buffer[COPY_BUFFER_SIZE];
 };
 
 run_state st;
@@ -66,7 +50,10 @@ int fail(const char* message)
     return 2;
 }
 
-std::int64_t align_up(std::int64_t x) { return (x + 15) & ~std::int64_t(15); }
+std::int64_t align_up(std::int64_t x)
+{
+    return (x + PARAGRAPH - 1) & ~std::int64_t(PARAGRAPH - 1);
+}
 
 // Makes `name` the current input and reads its header.
 int open_exec(const char* name)
@@ -78,17 +65,8 @@ int open_exec(const char* name)
     }
     st.input = std::fopen(name, "rb");
     if (!st.input) return fail(MSG_OPEN_INPUT);
-    unsigned char* h = st.buffer;
-    if (std::fread(h, 1, EXEC_SHORT_HLEN, st.input) != size_t(EXEC_SHORT_HLEN))
-        return fail(MSG_SHORT_HEADER);
-    if (h[EXEC_OFF_MAGIC] != EXEC_MAGIC_0 || h[EXEC_OFF_MAGIC + 1] != EXEC_MAGIC_1)
-        return fail(MSG_BAD_MAGIC);
-    st.header.a_flags = h[EXEC_OFF_FLAGS];
-    st.header.a_hlen = h[EXEC_OFF_HLEN];
-    st.header.a_text = get_le32(h + EXEC_OFF_TEXT);
-    st.header.a_data = get_le32(h + EXEC_OFF_DATA);
-    st.header.total_low = std::uint16_t(get_le16(h + EXEC_OFF_TOTAL));
-    st.header.a_syms = get_le32(h + EXEC_OFF_SYMS);
+    if (const char* message = read_image_header(st.input, st.buffer, st.header))
+        return fail(message);
     return 0;
 }
 
@@ -152,17 +130,9 @@ int copy_segment(std::int64_t out_offset, std::int64_t in_offset, std::int64_t c
     if (!seek_to(st.input, in_offset)) return fail(MSG_SEEK_INPUT);
     if (!seek_to(st.output, out_offset)) return fail(MSG_SEEK_OUTPUT);
     std::int64_t at = out_offset;
-    while (count > 0) {
-        size_t want = count < std::int64_t(sizeof st.buffer) ? size_t(count) : sizeof st.buffer;
-        size_t got = std::fread(st.buffer, 1, want, st.input);
-        if (got == 0) return fail(MSG_READ_SEGMENT);
-        if (at + std::int64_t(got) > MAX_FILE_OFFSET + 1) return fail(MSG_WRITE_OUTPUT);
-        if (std::fwrite(st.buffer, 1, got, st.output) != got) return fail(MSG_WRITE_OUTPUT);
-        at += std::int64_t(got);
-        note_written(at);
-        count -= std::int64_t(got);
-    }
-    return 0;
+    const char* message = copy_bytes(st.input, st.output, st.buffer, count, at);
+    note_written(at);
+    return message ? fail(message) : 0;
 }
 
 // Writes one segment number into its slot, low byte first as an 8086 loads a word.
@@ -199,8 +169,8 @@ int place_images(int argc, char** argv)
         if (int rc = open_exec(argv[k + 2])) return rc;
         const image_header& h = st.header;
         std::printf("File %-14s seg=0x%04" PRIx64 " text=0x%04" PRIx32 " data=0x%04x\n",
-                    argv[k + 2], std::uint64_t(s / 16), std::uint32_t(h.a_text / 16),
-                    unsigned(h.total_low / 16));
+                    argv[k + 2], std::uint64_t(s / PARAGRAPH), std::uint32_t(h.a_text / PARAGRAPH),
+                    unsigned(h.total_low / PARAGRAPH));
         std::int64_t d = data_start(h, s);
         if (h.a_flags & A_SEP) {
             if (int rc = copy_segment(s, h.a_hlen, h.a_text)) return rc;
@@ -210,8 +180,8 @@ int place_images(int argc, char** argv)
             if (int rc = copy_segment(s, h.a_hlen, std::int64_t(h.a_text) + h.a_data))
                 return rc;
         }
-        if (int rc = write_patch(st.text_patch[k], s / 16)) return rc;
-        if (int rc = write_patch(st.data_patch[k], d / 16)) return rc;
+        if (int rc = write_patch(st.text_patch[k], s / PARAGRAPH)) return rc;
+        if (int rc = write_patch(st.data_patch[k], d / PARAGRAPH)) return rc;
         s = align_up(d + h.total_low);
     }
 
@@ -254,8 +224,7 @@ int romweld_main(int argc, char** argv)
     st.output = st.input = nullptr;
     // The report lines go out last; when they cannot, the run fails, after what it said
     // before.  No file is concerned, so the name is empty, as in the usage line.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::clearerr(stdout);
+    if (stdout_failed()) {
         st.cur_name = "";
         rc = fail(MSG_WRITE_STDOUT);
     }

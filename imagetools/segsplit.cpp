@@ -9,27 +9,19 @@
 #include <cstring>
 
 #include "exec_format.h"
+#include "file_identity.h"
 #include "image_io.h"
-#include "same_file.h"
 
 namespace {
 
 const char USAGE[] = "Usage: segsplit a.out text.bin data.bin sizes.asm";
-const char MSG_OPEN_INPUT[] = "Cannot open input file";
-const char MSG_SHORT_HEADER[] = "Incomplete executable header";
-const char MSG_BAD_MAGIC[] = "Input file has bad magic number";
-const char MSG_OVERWRITE[] = "Output file would overwrite an input file";
 const char MSG_SEEK_TEXT[] = "Cannot seek to start of text";
 const char MSG_SEEK_DATA[] = "Cannot seek to start of data";
-const char MSG_OPEN_OUTPUT[] = "Cannot open output file";
-const char MSG_READ_SEGMENT[] = "Error reading segment from executable";
-const char MSG_WRITE_OUTPUT[] = "Error writing output file";
-const char MSG_WRITE_STDOUT[] = "Error writing standard output";
 
 struct run_state {
     std::FILE* input;
     std::FILE* output;  // the file being written now
-    unsigned char buffer[1024];
+    unsigned char buffer[COPY_BUFFER_SIZE];
 };
 
 run_state st;
@@ -52,13 +44,9 @@ int write_segment(const char* name, std::int32_t count)
 {
     st.output = std::fopen(name, "wb");
     if (!st.output) return fail(MSG_OPEN_OUTPUT);
-    while (count > 0) {
-        size_t want = count < std::int32_t(sizeof st.buffer) ? size_t(count) : sizeof st.buffer;
-        size_t got = std::fread(st.buffer, 1, want, st.input);
-        if (got == 0) return fail(MSG_READ_SEGMENT);
-        if (std::fwrite(st.buffer, 1, got, st.output) != got) return fail(MSG_WRITE_OUTPUT);
-        count -= std::int32_t(got);
-    }
+    std::int64_t at = 0;
+    if (const char* message = copy_bytes(st.input, st.output, st.buffer, count, at))
+        return fail(message);
     return close_output();
 }
 
@@ -67,16 +55,11 @@ int run(int argc, char** argv)
     if (argc != 5) return fail(USAGE);
     st.input = std::fopen(argv[1], "rb");
     if (!st.input) return fail(MSG_OPEN_INPUT);
-    unsigned char* h = st.buffer;
-    if (std::fread(h, 1, EXEC_SHORT_HLEN, st.input) != size_t(EXEC_SHORT_HLEN))
-        return fail(MSG_SHORT_HEADER);
-    if (h[EXEC_OFF_MAGIC] != EXEC_MAGIC_0 || h[EXEC_OFF_MAGIC + 1] != EXEC_MAGIC_1)
-        return fail(MSG_BAD_MAGIC);
-    const int a_hlen = h[EXEC_OFF_HLEN];
-    const std::int32_t a_text = get_le32(h + EXEC_OFF_TEXT);
-    const std::int32_t a_data = get_le32(h + EXEC_OFF_DATA);
-    const std::int32_t a_bss = get_le32(h + EXEC_OFF_BSS);
-    const unsigned alloc = get_le16(h + EXEC_OFF_TOTAL);
+    image_header h;
+    if (const char* message = read_image_header(st.input, st.buffer, h)) return fail(message);
+    const int a_hlen = h.a_hlen;
+    const std::int32_t a_text = h.a_text, a_data = h.a_data, a_bss = h.a_bss;
+    const unsigned alloc = h.total_low;
 
     // Creating an output that is the executable itself would empty it before it is read.
     for (int i = 2; i <= 4; i++)
@@ -107,10 +90,7 @@ int segsplit_main(int argc, char** argv)
     if (st.input) std::fclose(st.input);
     st.output = st.input = nullptr;
     // Nothing goes to standard output today, but a failure there is never kept quiet.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::clearerr(stdout);
-        rc = fail(MSG_WRITE_STDOUT);
-    }
+    if (stdout_failed()) rc = fail(MSG_WRITE_STDOUT);
     return rc;
 }
 

@@ -1,20 +1,30 @@
-// Executables: the header reader with its byte order and field presence rules, and the three
-// printers (dump, size row, symbol list).
-#include "exec_format.h"
-#include "kenx.h"
+// Executables: the header and symbol readers with their byte order and field presence rules,
+// and the three printers (dump, size row, symbol list).
+#include <cstdio>
 
-static exec_header cur_exec;
+#include "exec_format.h"
+#include "formats.h"
+#include "hexdump.h"
+#include "input.h"
+#include "kenx.h"
+#include "report.h"
+
+namespace {
+
+exec_header cur_exec;
+
+constexpr int EXEC_HEADER_FIELDS = 10;  // 4-byte fields of the long form
 
 void read_exec_header()
 {
-    unsigned char head[8] = {0};
-    read_bytes(head, 8);
+    unsigned char head[EXEC_OFF_TEXT] = {0};
+    read_bytes(head, EXEC_OFF_TEXT);
     cur_exec.a_magic[0] = head[0];
     cur_exec.a_magic[1] = head[1];
     cur_exec.a_flags = head[EXEC_OFF_FLAGS];
     cur_exec.a_cpu = head[EXEC_OFF_CPU];
     cur_exec.a_hlen = head[EXEC_OFF_HLEN];
-    byte_order = cur_exec.a_cpu & EXEC_BYTE_ORDER_MASK;
+    set_byte_order(cur_exec.a_cpu & EXEC_BYTE_ORDER_MASK);
 
     // The 4-byte fields in file order; a field the header length does not cover whole is 0,
     // and so is every field after it.
@@ -24,21 +34,38 @@ void read_exec_header()
         &cur_exec.a_tbase, &cur_exec.a_dbase,
     };
     bool present = true;
-    for (int k = 0; k < 10; k++) {
+    for (int k = 0; k < EXEC_HEADER_FIELDS; k++) {
         present = present && exec_field_present(cur_exec.a_hlen, EXEC_OFF_TEXT + 4 * k);
         *fields[k] = present ? read_long() : 0;
     }
 }
 
+// One symbol table entry; false when the file ends before its name, class or aux count.  A
+// type cut short by the end of the file reads as 0: there is nothing to show.
+bool read_exec_symbol(exec_symbol& sym)
+{
+    unsigned char name[SYM_NAME_LEN];
+    if (read_bytes(name, SYM_NAME_LEN) < SYM_NAME_LEN) return false;
+    for (int k = 0; k < SYM_NAME_LEN; k++) sym.n_name[k] = char(name[k]);
+    sym.n_value = read_long();
+    int n_sclass = read_byte();
+    if (n_sclass < 0) return false;
+    int n_numaux = read_byte();
+    if (n_numaux < 0) return false;
+    int n_type = read_word();
+    sym.n_sclass = std::uint8_t(n_sclass);
+    sym.n_numaux = std::uint8_t(n_numaux);
+    sym.n_type = std::uint16_t(n_type < 0 ? 0 : n_type);
+    return true;
+}
+
 void print_exec_size()
 {
-    if (personality == PERS_DUMP) print_size_heading();
-    print_size_row(cur_exec.a_text, cur_exec.a_data, cur_exec.a_bss, cur_name, nullptr);
-    add_to_totals(cur_exec.a_text, cur_exec.a_data, cur_exec.a_bss);
+    print_size_row(cur_exec.a_text, cur_exec.a_data, cur_exec.a_bss, cur_file.name, nullptr);
 }
 
 // The listing letter of a storage class and section byte, or nullptr when it has none.
-static const char* sclass_letter(int sclass)
+const char* sclass_letter(int sclass)
 {
     switch (sclass) {
     case N_ABS: return "a ";
@@ -54,7 +81,7 @@ static const char* sclass_letter(int sclass)
 }
 
 // The dump's spelled-out class and section for a byte with no letter.
-static void print_sclass(int sclass)
+void print_sclass(int sclass)
 {
     static const char* const sections[6] = {"N_UNDF ", "N_ABS ",  "N_TEXT ",
                                             "N_DATA ", "N_BSS ", "N_COMM "};
@@ -72,7 +99,43 @@ static void print_sclass(int sclass)
         std::printf("%o ", unsigned(section));
 }
 
-// One line per symbol; entries of class 0 after a started line continue its name.
+// The name of an entry: up to its first NUL, eight characters at most.
+void print_symbol_name(const exec_symbol& sym)
+{
+    int len = 0;
+    while (len < SYM_NAME_LEN && sym.n_name[len] != 0) len++;
+    std::fwrite(sym.n_name, 1, std::size_t(len), stdout);
+}
+
+// One entry of the listing.  An entry of class 0 after a started line continues its name;
+// any other starts a line of its own.  The line is left open for such continuations.
+void print_exec_symbol(const exec_symbol& sym, bool line_open)
+{
+    if (line_open && sym.n_sclass == 0) {
+        print_symbol_name(sym);
+        return;
+    }
+    if (line_open) std::fputc('\n', stdout);
+    if (options.prefix_file_name) std::printf("%s: ", cur_file.name);
+    if (sym.n_sclass == (C_EXT | N_UNDF))
+        std::fputs("         ", stdout);
+    else
+        std::printf("%08lx ", hex32(sym.n_value));
+    const char* letter = sclass_letter(sym.n_sclass);
+    if (letter)
+        std::fputs(letter, stdout);
+    else if (options.personality == PERS_DUMP)
+        print_sclass(sym.n_sclass);
+    else
+        std::fputs("? ", stdout);
+    if (options.personality == PERS_DUMP) {
+        if (sym.n_numaux != 0) std::printf("n_numaux=%02x ", unsigned(sym.n_numaux));
+        if (sym.n_type != 0) std::printf("n_type=%04x ", unsigned(sym.n_type));
+    }
+    print_symbol_name(sym);
+}
+
+// The symbol listing, in table order.
 void list_exec_symbols()
 {
     seek_input(exec_symbol_offset(cur_exec));
@@ -81,53 +144,17 @@ void list_exec_symbols()
         return;
     }
     if (cur_exec.a_syms == 0) {
-        std::printf("No symbols in '%s'\n", cur_name);
+        std::printf("No symbols in '%s'\n", cur_file.name);
         return;
     }
-    if (several_files && prefix_file_name == 0) std::printf("\n%s:\n", cur_name);
+    if (options.several_files && options.prefix_file_name == 0)
+        std::printf("\n%s:\n", cur_file.name);
 
     bool line_open = false;
     std::int32_t count = exec_symbol_count(cur_exec);
-    for (std::int32_t i = 0; i < count; i++) {
-        unsigned char name_bytes[SYM_NAME_LEN];
-        if (read_bytes(name_bytes, SYM_NAME_LEN) < SYM_NAME_LEN) break;
-        char name[SYM_NAME_LEN + 1];
-        int len = 0;
-        while (len < SYM_NAME_LEN && name_bytes[len] != 0) {
-            name[len] = char(name_bytes[len]);
-            len++;
-        }
-        name[len] = '\0';
-        std::int32_t n_value = read_long();
-        int n_sclass = read_byte();
-        if (n_sclass < 0) break;
-        int n_numaux = read_byte();
-        if (n_numaux < 0) break;
-        int n_type = read_word();
-        if (n_type < 0) n_type = 0;  // cut short by the end of the file: nothing to show
-
-        if (line_open && n_sclass == 0) {
-            std::fputs(name, stdout);
-            continue;
-        }
-        if (line_open) std::fputc('\n', stdout);
-        if (prefix_file_name) std::printf("%s: ", cur_name);
-        if (n_sclass == (C_EXT | N_UNDF))
-            std::fputs("         ", stdout);
-        else
-            std::printf("%08lx ", hex32(n_value));
-        const char* letter = sclass_letter(n_sclass);
-        if (letter)
-            std::fputs(letter, stdout);
-        else if (personality == PERS_DUMP)
-            print_sclass(n_sclass);
-        else
-            std::fputs("? ", stdout);
-        if (personality == PERS_DUMP) {
-            if (n_numaux != 0) std::printf("n_numaux=%02x ", unsigned(n_numaux));
-            if (n_type != 0) std::printf("n_type=%04x ", unsigned(n_type));
-        }
-        std::fputs(name, stdout);
+    exec_symbol sym;
+    for (std::int32_t i = 0; i < count && read_exec_symbol(sym); i++) {
+        print_exec_symbol(sym, line_open);
         line_open = true;
     }
     if (line_open) std::fputc('\n', stdout);
@@ -145,10 +172,14 @@ void dump_exec()
     std::printf("a_entry  = 0x%08lx\n", hex32(cur_exec.a_entry));
     std::printf("a_total  = 0x%08lx\n", hex32(cur_exec.a_total));
     if (cur_exec.a_syms != 0) std::printf("a_syms   = 0x%08lx\n", hex32(cur_exec.a_syms));
-    if (cur_exec.a_hlen >= 36) std::printf("a_trsize = 0x%08lx\n", hex32(cur_exec.a_trsize));
-    if (cur_exec.a_hlen >= 40) std::printf("a_drsize = 0x%08lx\n", hex32(cur_exec.a_drsize));
-    if (cur_exec.a_hlen >= 44) std::printf("a_tbase  = 0x%08lx\n", hex32(cur_exec.a_tbase));
-    if (cur_exec.a_hlen >= 48) std::printf("a_dbase  = 0x%08lx\n", hex32(cur_exec.a_dbase));
+    if (exec_field_present(cur_exec.a_hlen, EXEC_OFF_TRSIZE))
+        std::printf("a_trsize = 0x%08lx\n", hex32(cur_exec.a_trsize));
+    if (exec_field_present(cur_exec.a_hlen, EXEC_OFF_DRSIZE))
+        std::printf("a_drsize = 0x%08lx\n", hex32(cur_exec.a_drsize));
+    if (exec_field_present(cur_exec.a_hlen, EXEC_OFF_TBASE))
+        std::printf("a_tbase  = 0x%08lx\n", hex32(cur_exec.a_tbase));
+    if (exec_field_present(cur_exec.a_hlen, EXEC_OFF_DBASE))
+        std::printf("a_dbase  = 0x%08lx\n", hex32(cur_exec.a_dbase));
     std::fputc('\n', stdout);
     print_exec_size();
     std::fputc('\n', stdout);
@@ -164,4 +195,14 @@ void dump_exec()
     std::fputs("DATASEG\n", stdout);
     seek_input(exec_data_offset(cur_exec));
     dump_bytes_from_file(cur_exec.a_data);
+}
+
+}  // namespace
+
+void inspect_exec()
+{
+    read_exec_header();
+    if (options.personality == PERS_NM) list_exec_symbols();
+    else if (options.personality == PERS_SIZE) print_exec_size();
+    else dump_exec();
 }

@@ -1,10 +1,15 @@
 // Object module files: the reader of one module (header, symbol table, string table) and the
 // three printers (dump with its byte-code listing, size row, symbol list).  All fields are
-// little-endian; byte_order stays 0 for these files.
+// little-endian.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "formats.h"
+#include "hexdump.h"
+#include "input.h"
 #include "kenx.h"
+#include "report.h"
 
 struct module_header {
     std::int32_t byte_pos;  // byte code offset from the start of the file or member
@@ -29,6 +34,33 @@ constexpr std::int32_t SYM_COMMON = 0x2000;
 constexpr std::int32_t SYM_UNDEFINED = 0x004F;  // imported, segment 15
 constexpr std::int32_t SYM_IMPORT_COMMON = 0x0043;
 constexpr std::int32_t SYM_LOCAL_COMMON = 0x2003;
+constexpr int SYM_SIZE_CODE_SHIFT = 14;
+
+constexpr int SEGMENTS = 16;
+constexpr int SIZE_CODE_BYTES = 4;  // two bits per segment
+
+// The byte-code stream: one opcode byte, its range telling what follows.
+constexpr int OP_END = 0x00;
+constexpr int OP_SKIP = 0x10;       // + size code of the count
+constexpr int OP_SEGMENT = 0x20;    // + segment
+constexpr int OP_UNKNOWN = 0x30;
+constexpr int OP_RAW = 0x40;        // + count of raw bytes, 0 meaning 64
+constexpr int OP_SEG_RELOC = 0x80;  // + flags and segment
+constexpr int OP_SYM_RELOC = 0xC0;  // + flags and size code of the offset
+constexpr int RAW_MAX = 64;
+constexpr int OP_LOW = 0x0F;          // size code, segment
+constexpr int RELOC_PC = 0x20;        // relative to the program counter
+constexpr int RELOC_UNSURE = 0x10;    // segment relocation: shown as "+?"
+constexpr int RELOC_BAD_BITS = 0x18;  // symbol relocation: must be clear
+constexpr int RELOC_WORD_INDEX = 0x04;
+constexpr int RELOC_OFFSET_CODE = 0x03;
+constexpr int RELOC_SIZE_MAX = 3;
+
+// The sizes a module adds to the size table: segments 1 to 4 count as data, 0 and 5 to 15 as
+// text, and common symbols (imported or local) as bss.
+struct module_sizes {
+    std::int32_t text = 0, data = 0, bss = 0;
+};
 
 // The current module; one module's tables are held at a time.
 static module_header cur_module;
@@ -36,7 +68,6 @@ static obj_symbol* symbols;
 static const char** sym_names;
 static char* string_table;
 static std::int64_t string_pos;
-static int reloc_size;
 
 static const char* const reloc_size_names[4] = {"ERR", "DB", "DW", "DD"};
 static const char dump_type_letters[] = "T12D456789abcdeUAhijklmnopqrstuv";
@@ -61,12 +92,12 @@ static void read_module_header()
     cur_module.string_len = read_word();
     cur_module.version = read_word();
     read_long();  // not interpreted
-    unsigned char codes[4];
-    int got = read_bytes(codes, 4);
-    for (int k = got; k < 4; k++) codes[k] = 0;
+    unsigned char codes[SIZE_CODE_BYTES];
+    int got = read_bytes(codes, SIZE_CODE_BYTES);
+    for (int k = got; k < SIZE_CODE_BYTES; k++) codes[k] = 0;
     // Byte 16 + k holds segments 12 - 4k to 15 - 4k, the lowest in bits 0-1.
-    for (int s = 0; s < 16; s++) {
-        int code = (codes[3 - s / 4] >> (2 * (s % 4))) & 3;
+    for (int s = 0; s < SEGMENTS; s++) {
+        int code = (codes[SIZE_CODE_BYTES - 1 - s / 4] >> (2 * (s % 4))) & 3;
         cur_module.seg_size[s] = read_sized(code);
     }
     cur_module.sym_count = read_word();
@@ -89,7 +120,7 @@ static int read_symbols()
         }
         symbols[i].name_offset = name_offset;
         symbols[i].flags = flags;
-        symbols[i].value = read_sized(flags >> 14);
+        symbols[i].value = read_sized(flags >> SYM_SIZE_CODE_SHIFT);
     }
     return 0;
 }
@@ -105,12 +136,32 @@ static int read_strings()
     return 0;
 }
 
-// A name offset beyond the table gives the empty name at its end.
-static const char* symbol_name(const obj_symbol& sym)
+// Every symbol's name in the string table; a name offset beyond the table gives the empty
+// name at its end.
+static void name_symbols()
 {
-    std::int32_t offset = sym.name_offset;
-    if (offset > cur_module.string_len) offset = cur_module.string_len;
-    return string_table + offset;
+    for (std::int32_t i = 0; i < cur_module.sym_count; i++) {
+        std::int32_t offset = symbols[i].name_offset;
+        if (offset > cur_module.string_len) offset = cur_module.string_len;
+        sym_names[i] = string_table + offset;
+    }
+}
+
+static module_sizes sizes_of_module()
+{
+    module_sizes m;
+    for (int s = 0; s < SEGMENTS; s++) {
+        if (s >= 1 && s <= 4)
+            m.data = add32(m.data, cur_module.seg_size[s]);
+        else
+            m.text = add32(m.text, cur_module.seg_size[s]);
+    }
+    for (std::int32_t k = 0; k < cur_module.sym_count; k++) {
+        std::int32_t sym_type = symbols[k].flags & SYM_TYPE_MASK;
+        if (sym_type == SYM_IMPORT_COMMON || sym_type == SYM_LOCAL_COMMON)
+            m.bss = add32(m.bss, symbols[k].value);
+    }
+    return m;
 }
 
 // ---- Printers -------------------------------------------------------------------------------
@@ -128,7 +179,7 @@ static void dump_module_header()
     else
         std::printf("STRINGS %04lx +%04lx\n", pos_low, hex32(cur_module.string_len));
     std::printf("VERSION %d.%d\n", int(cur_module.version / 256), int(cur_module.version % 256));
-    for (int s = 0; s < 16; s++)
+    for (int s = 0; s < SEGMENTS; s++)
         if (cur_module.seg_size[s] != 0)
             std::printf("SEG%x %08lx\n", unsigned(s), hex32(cur_module.seg_size[s]));
     std::printf("\n");
@@ -157,16 +208,15 @@ static char nm_letter(std::int32_t sym_type)
     return '?';
 }
 
-// Fills sym_names and prints the symbol lines of the personality.
+// The symbol lines of the dump or the symbol list.
 static void list_symbols()
 {
-    if (personality == PERS_NM && several_files && prefix_file_name == 0)
-        std::printf("\n%s:\n", cur_name);
+    if (options.personality == PERS_NM && options.several_files && options.prefix_file_name == 0)
+        std::printf("\n%s:\n", cur_file.name);
     for (std::int32_t i = 0; i < cur_module.sym_count; i++) {
         const obj_symbol& sym = symbols[i];
         std::int32_t sym_type = sym.flags & SYM_TYPE_MASK;
-        sym_names[i] = symbol_name(sym);
-        if (personality == PERS_DUMP) {
+        if (options.personality == PERS_DUMP) {
             std::printf("SYM %-4d %08lx ", int(i), hex32(sym.value));
             std::fputc((sym_type & SYM_COMMON) ? 'C' : '.', stdout);
             std::fputc((sym_type & SYM_NOTE_N) ? 'N' : '.', stdout);
@@ -175,8 +225,8 @@ static void list_symbols()
             std::fputc(dump_type_letters[sym_type & 0x1F], stdout);
             if (sym_type & 0x1E20) std::printf(" %04x", unsigned(sym_type));
             std::printf(" %s\n", sym_names[i]);
-        } else if (personality == PERS_NM) {
-            if (prefix_file_name) std::printf("%s: ", cur_name);
+        } else {
+            if (options.prefix_file_name) std::printf("%s: ", cur_file.name);
             if (sym_type == SYM_UNDEFINED || sym_type == SYM_IMPORT)
                 std::fputs("         ", stdout);
             else
@@ -184,7 +234,7 @@ static void list_symbols()
             std::printf("%c %s\n", nm_letter(sym_type), sym_names[i]);
         }
     }
-    if (personality == PERS_DUMP) std::printf("\n");
+    if (options.personality == PERS_DUMP) std::printf("\n");
 }
 
 // The target of a symbol relocation; an index outside the table names no symbol.
@@ -203,40 +253,40 @@ static void print_reloc_symbol(std::int32_t index)
 static void dump_byte_code()
 {
     std::int64_t resume = input_pos();
-    seek_input(member_base + cur_module.byte_pos);
+    seek_input(cur_file.member_base + cur_module.byte_pos);
     std::printf("\nBYTECODE\n");
-    reloc_size = 0;
+    int reloc_size = 0;
     for (;;) {
         int c = read_byte();
-        if (c <= 0) break;
-        if (c < 0x10) {
+        if (c <= OP_END) break;
+        if (c < OP_SKIP) {
             std::printf("RELSZ %d\n", c);
-            reloc_size = c > 3 ? 3 : c;
-        } else if (c < 0x20) {
-            std::printf("SKP %ld\n", long(read_sized(c & 0x0F)));
-        } else if (c < 0x30) {
-            std::printf("SEG %x\n", unsigned(c & 0x0F));
-        } else if (c < 0x40) {
+            reloc_size = c > RELOC_SIZE_MAX ? RELOC_SIZE_MAX : c;
+        } else if (c < OP_SEGMENT) {
+            std::printf("SKP %ld\n", long(read_sized(c & OP_LOW)));
+        } else if (c < OP_UNKNOWN) {
+            std::printf("SEG %x\n", unsigned(c & OP_LOW));
+        } else if (c < OP_RAW) {
             std::printf("CODE %02x - unknown\n", unsigned(c));
             break;
-        } else if (c < 0x80) {
-            int n = (c & 0x3F) ? (c & 0x3F) : 64;
+        } else if (c < OP_SEG_RELOC) {
+            int n = (c & (RAW_MAX - 1)) ? (c & (RAW_MAX - 1)) : RAW_MAX;
             if (!dump_bytes_from_file(n)) break;
-        } else if (c < 0xC0) {
+        } else if (c < OP_SYM_RELOC) {
             std::int32_t offset = read_sized(reloc_size);
-            std::printf("%s SEG%x%s%s", reloc_size_names[reloc_size], unsigned(c & 0x0F),
-                        (c & 0x20) ? "-PC" : "", (c & 0x10) ? "+?" : "");
+            std::printf("%s SEG%x%s%s", reloc_size_names[reloc_size], unsigned(c & OP_LOW),
+                        (c & RELOC_PC) ? "-PC" : "", (c & RELOC_UNSURE) ? "+?" : "");
             if (offset != 0) std::printf("+0x%04lx", hex32(offset));
             std::fputc('\n', stdout);
-        } else if (c & 0x18) {
+        } else if (c & RELOC_BAD_BITS) {
             std::printf("CODE %02x - unknown\n", unsigned(c));
             break;
         } else {
-            std::int32_t index = (c & 0x04) ? read_word() : read_byte();
-            std::int32_t offset = read_sized(c & 0x03);
+            std::int32_t index = (c & RELOC_WORD_INDEX) ? read_word() : read_byte();
+            std::int32_t offset = read_sized(c & RELOC_OFFSET_CODE);
             std::printf("%s ", reloc_size_names[reloc_size]);
             print_reloc_symbol(index);
-            if (c & 0x20) std::fputs("-PC", stdout);
+            if (c & RELOC_PC) std::fputs("-PC", stdout);
             if (offset != 0) std::printf("+0x%04lx", hex32(offset));
             std::fputc('\n', stdout);
         }
@@ -247,37 +297,24 @@ static void dump_byte_code()
 
 // The module loop of one object file or archive member.  Each module's row shows its own
 // sizes and adds them to the grand totals once.
-void inspect_object_file(const char* file_name, const char* archive_name)
+void inspect_object_file(const char* file_name, const char* archive_name, int module_count)
 {
     for (int i = 1; i <= module_count; i++) {
-        if (i != 1 && personality == PERS_DUMP) std::printf("OBJECTSECTION %d\n", i);
+        if (i != 1 && options.personality == PERS_DUMP) std::printf("OBJECTSECTION %d\n", i);
         read_module_header();
-        file_text = file_data = file_bss = 0;
-        // Segments 1 to 4 count as data, 0 and 5 to 15 as text.
-        for (int s = 0; s < 16; s++) {
-            if (s >= 1 && s <= 4)
-                file_data = add32(file_data, cur_module.seg_size[s]);
-            else
-                file_text = add32(file_text, cur_module.seg_size[s]);
-        }
         if (read_symbols() < 0) break;
-        for (std::int32_t k = 0; k < cur_module.sym_count; k++) {
-            std::int32_t sym_type = symbols[k].flags & SYM_TYPE_MASK;
-            if (sym_type == SYM_IMPORT_COMMON || sym_type == SYM_LOCAL_COMMON)
-                file_bss = add32(file_bss, symbols[k].value);
-        }
         if (read_strings() < 0) break;
-        if (personality == PERS_DUMP) dump_module_header();
-        list_symbols();
-        if (personality != PERS_NM) {
-            if (personality == PERS_DUMP) print_size_heading();
+        name_symbols();
+        if (options.personality == PERS_DUMP) dump_module_header();
+        if (options.personality != PERS_SIZE) list_symbols();
+        if (options.personality != PERS_NM) {
+            module_sizes m = sizes_of_module();
             if (archive_name)
-                print_size_row(file_text, file_data, file_bss, archive_name, file_name);
+                print_size_row(m.text, m.data, m.bss, archive_name, file_name);
             else
-                print_size_row(file_text, file_data, file_bss, file_name, nullptr);
-            add_to_totals(file_text, file_data, file_bss);
+                print_size_row(m.text, m.data, m.bss, file_name, nullptr);
         }
-        if (personality == PERS_DUMP) dump_byte_code();
+        if (options.personality == PERS_DUMP) dump_byte_code();
         release_module();
     }
     release_module();

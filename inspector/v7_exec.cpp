@@ -1,6 +1,15 @@
 // Seventh-edition executables: a header of eight little-endian 16-bit words, then the text and
 // the data.  They are dumped and sized; their symbols are never listed.
+#include <cstdio>
+
+#include "formats.h"
+#include "hexdump.h"
+#include "input.h"
+#include "inspect.h"
 #include "kenx.h"
+#include "report.h"
+
+namespace {
 
 struct v7_header {
     std::int32_t a_magic;
@@ -10,14 +19,15 @@ struct v7_header {
     std::int32_t a_entry;
 };
 
-constexpr int V7_HEADER_LEN = 16;
+constexpr int V7_HEADER_WORDS = 8;
+constexpr int V7_HEADER_LEN = 2 * V7_HEADER_WORDS;
 
-static v7_header cur_v7;
+v7_header cur_v7;
 
 void read_v7_header()
 {
-    std::int32_t words[8];
-    for (int k = 0; k < 8; k++) {
+    std::int32_t words[V7_HEADER_WORDS];
+    for (int k = 0; k < V7_HEADER_WORDS; k++) {
         int w = read_word();
         words[k] = w < 0 ? 0 : w;  // a word cut short by the end of the file reads as 0
     }
@@ -28,7 +38,7 @@ void read_v7_header()
     cur_v7.a_entry = words[5];
 }
 
-static const char* v7_kind_name(std::int32_t magic)
+const char* v7_kind_name(std::int32_t magic)
 {
     switch (magic) {
     case 0405: return " overlay";
@@ -42,9 +52,7 @@ static const char* v7_kind_name(std::int32_t magic)
 
 void print_v7_size()
 {
-    if (personality == PERS_DUMP) print_size_heading();
-    print_size_row(cur_v7.a_text, cur_v7.a_data, cur_v7.a_bss, cur_name, nullptr);
-    add_to_totals(cur_v7.a_text, cur_v7.a_data, cur_v7.a_bss);
+    print_size_row(cur_v7.a_text, cur_v7.a_data, cur_v7.a_bss, cur_file.name, nullptr);
 }
 
 void dump_v7()
@@ -60,4 +68,20 @@ void dump_v7()
     std::fputs("DATASEG\n", stdout);
     seek_input(V7_HEADER_LEN + cur_v7.a_text);
     dump_bytes_from_file(cur_v7.a_data);
+}
+
+}  // namespace
+
+int inspect_v7()
+{
+    read_v7_header();
+    if (options.personality == PERS_NM) {
+        show_error(ERR_V7_SYMBOLS);
+        return INSPECT_END_RUN;
+    }
+    if (options.personality == PERS_SIZE)
+        print_v7_size();
+    else
+        dump_v7();
+    return INSPECT_GO_ON;
 }

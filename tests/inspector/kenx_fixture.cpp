@@ -126,6 +126,9 @@ bytes old_v7()
             0x00, 0x00, 0x00, 0x00, 0x00, 0xb8, 0x01, 0x00, 0xc3, 0x68, 0x69};
 }
 
+const char* const HELLO_O_NM = "00000000 T _main\n         U _printf\n00000020 C _buf\n";
+const char* const HELLO_O_SIZE_ROW = "5\t2\t32\t39\t27\thello.o\n";
+
 const char* const HELLO_O_DUMP =
     "OBJECTFILE 'hello.o'\n"
     "MODULE  'hello'\n"

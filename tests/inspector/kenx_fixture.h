@@ -61,6 +61,8 @@ bytes old_v7();
 
 // Expected reports of the worked examples.
 extern const char* const HELLO_O_DUMP;
+extern const char* const HELLO_O_NM;        // the symbol list of hello.o
+extern const char* const HELLO_O_SIZE_ROW;  // its size row
 extern const char* const HELLO_EXEC_DUMP;
 extern const char* const OLD_V7_DUMP;
 

@@ -1,12 +1,16 @@
 #!/bin/sh
-# Installs the build into a scratch prefix and checks the result: the four programs in bin/, their
-# manual pages in share/man/man1/, each page rendered by groff (when installed) without a
-# warning, and every command of the README's console examples, run in a copy of the example
-# files with the installed programs first on PATH, printing exactly what the README shows.
+# Installs the build into a scratch prefix and checks the result: the four programs in bin/;
+# their manual pages compressed in share/man/man1/, each rendered by groff and checked by
+# mandoc (when installed) without a warning; the copyright file and the change log in
+# share/doc/vektools/; and the examples of the tour: every console block of the README and
+# every example of a manual page, run twice in a copy of the installed example files (written
+# afresh by make_examples) with the installed programs first on PATH, printing exactly what
+# the documents show both times.
 #
-#   check_install.sh CMAKE BUILD_DIR SOURCE_DIR SCRATCH_DIR
+#   check_install.sh CMAKE BUILD_DIR SOURCE_DIR SCRATCH_DIR MAKE_EXAMPLES
 set -u
-cmake=$1 build=$2 source=$3 scratch=$4
+cmake=$1 build=$2 source=$3 scratch=$4 make_examples=$5
+here=$(dirname "$0")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -17,43 +21,61 @@ prefix=$scratch/prefix
 
 for program in vek kenx romweld segsplit; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
-    page=$prefix/share/man/man1/$program.1
-    [ -f "$page" ] || { fail "share/man/man1/$program.1 is not installed"; continue; }
+    page=$prefix/share/man/man1/$program.1.gz
+    [ -f "$page" ] || { fail "share/man/man1/$program.1.gz is not installed"; continue; }
     if command -v groff >/dev/null 2>&1; then
-        warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+        warnings=$(gzip -dc "$page" | groff -man -Tutf8 -ww -z 2>&1)
         [ -z "$warnings" ] || fail "$program.1 renders with warnings: $warnings"
+    fi
+    if command -v mandoc >/dev/null 2>&1; then
+        warnings=$(gzip -dc "$page" | mandoc -T lint -W warning 2>&1)
+        [ -z "$warnings" ] || fail "$program.1 draws mandoc warnings: $warnings"
     fi
 done
 command -v groff >/dev/null 2>&1 || echo "note: groff not installed, manual pages not rendered"
+for file in copyright changelog.gz README.md; do
+    [ -f "$prefix/share/doc/vektools/$file" ] || fail "share/doc/vektools/$file is not installed"
+done
 
-# The README's console blocks: a line "$ COMMAND" is run, the lines up to the next command or
-# the end of the block are what it must print.
+# The tour, as a user of the installation takes it: a copy of the example folder.
 work=$scratch/work
-cp -R "$build/examples" "$work" || exit 1
-cases=$scratch/cases
-mkdir -p "$cases"
-awk -v dir="$cases" '
-    /^```console$/ { inblock = 1; next }
-    /^```/ && inblock { inblock = 0; next }
-    inblock && /^\$ / { n++; file = sprintf("%s/%03d", dir, n)
-                        print substr($0, 3) > (file ".cmd"); printf "" > (file ".want"); next }
-    inblock && n { print >> (file ".want") }
-' "$source/README.md"
+cp -R "$prefix/lib/vektools/examples" "$work" || exit 1
+"$make_examples" "$work" || exit 1
+blocks=$scratch/blocks
+mkdir -p "$blocks"
+awk -v dir="$blocks" -v prefix=README. -f "$here/tour_blocks.awk" "$source/README.md"
+for program in vek kenx romweld segsplit; do
+    awk -v dir="$blocks" -v prefix="$program.1." -f "$here/tour_blocks.awk" \
+        "$source/docs/$program.1"
+done
+
+# A manual page pads no line with blanks and sets its examples apart with empty lines, so
+# neither trailing blanks nor empty lines count there; the README shows output byte for byte.
+comparable() {
+    case $1 in
+    */README.*) cat "$2" ;;
+    *) sed -e 's/ *$//' -e '/^$/d' "$2" ;;
+    esac
+}
 
 count=0
-for cmd in "$cases"/*.cmd; do
-    [ -f "$cmd" ] || break
-    case_name=${cmd%.cmd}
-    count=$((count + 1))
-    (cd "$work" &&
-        env -u VEK_PREFIX -u VEK_EXEC_PREFIX -u VEKARGZ -u FAKE_PASS_FAIL \
-            PATH="$prefix/bin:$PATH" LC_ALL=C sh -c "$(cat "$cmd")") >"$case_name.got" 2>&1
-    if ! cmp -s "$case_name.want" "$case_name.got"; then
-        fail "README example: \$ $(cat "$cmd")"
-        diff "$case_name.want" "$case_name.got"
-    fi
+for round in 1 2; do
+    for commands in "$blocks"/*.sh; do
+        [ -f "$commands" ] || break
+        block=${commands%.sh}
+        [ "$round" -eq 1 ] && count=$((count + 1))
+        (cd "$work" &&
+            env -u VEK_PREFIX -u VEK_EXEC_PREFIX -u VEKARGZ -u TOUR_PASS_FAIL \
+                PATH="$prefix/bin:$PATH" LC_ALL=C sh -c "$(cat "$commands")") >"$block.got" 2>&1
+        comparable "$block" "$block.want" >"$block.want.cmp"
+        comparable "$block" "$block.got" >"$block.got.cmp"
+        if ! cmp -s "$block.want.cmp" "$block.got.cmp"; then
+            fail "example of ${block##*/} (run $round):" "$(sed 's/^/  $ /' "$commands")"
+            diff "$block.want.cmp" "$block.got.cmp"
+        fi
+    done
 done
-[ "$count" -gt 0 ] || fail "no console examples found in README.md"
+[ "$count" -gt 0 ] || fail "no examples found in README.md and the manual pages"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "install tree and $count README examples as expected"
+echo "install tree as expected; $count examples print what the documents show, twice"

@@ -6,8 +6,6 @@ namespace {
 
 using KenxObject = KenxTest;
 
-const char* const HELLO_NM = "00000000 T _main\n         U _printf\n00000020 C _buf\n";
-
 // The byte-code listing of a one-module file whose module has the given symbols and code.
 std::string listing_of(KenxTest& t, const bytes& code, std::vector<obj_sym> syms = {})
 {
@@ -28,13 +26,13 @@ TEST_F(KenxObject, WorkedExampleInEveryPersonality)
     expect_run(kenx({"hello.o"}), 0, HELLO_O_DUMP, "");
     expect_run(kenx({"-s", "hello.o"}), 0, std::string(SIZE_HEADING) + "5\t2\t32\t39\t27\thello.o\n",
                "");
-    expect_run(kenx({"-n", "hello.o"}), 0, HELLO_NM, "");
+    expect_run(kenx({"-n", "hello.o"}), 0, HELLO_O_NM, "");
     expect_run(kenx({"-n", "-o", "hello.o"}), 0,
                "hello.o: 00000000 T _main\nhello.o:          U _printf\nhello.o: 00000020 C _buf\n",
                "");
     put("b.o", b);
     expect_run(kenx({"-n", "hello.o", "b.o"}), 0,
-               std::string("\nhello.o:\n") + HELLO_NM + "\nb.o:\n" + HELLO_NM, "");
+               std::string("\nhello.o:\n") + HELLO_O_NM + "\nb.o:\n" + HELLO_O_NM, "");
 }
 
 TEST_F(KenxObject, HeaderFieldsAndSizeCodes)
@@ -231,7 +229,7 @@ TEST_F(KenxObject, SeveralModulesEachCountedOnce)
                    "5\t2\t32\t39\t27\thello.o\n16\t8\t40\t64\t40\tTotal\n",
                "");
     expect_run(kenx({"-n", "two.o", "hello.o"}), 0,
-               std::string("\ntwo.o:\n00000000 T f\n\ntwo.o:\n00000008 b c\n\nhello.o:\n") + HELLO_NM,
+               std::string("\ntwo.o:\n00000000 T f\n\ntwo.o:\n00000008 b c\n\nhello.o:\n") + HELLO_O_NM,
                "");
 }
 
@@ -259,7 +257,7 @@ TEST_F(KenxObject, DamagedModules)
     more[2] = 2;
     more[4] = std::uint8_t(more[4] + 1);
     put("more.o", more);
-    expect_run(kenx({"-n", "more.o"}), 0, HELLO_NM, "nm: more.o: Bad symbol table\n");
+    expect_run(kenx({"-n", "more.o"}), 0, HELLO_O_NM, "nm: more.o: Bad symbol table\n");
 
     // File ends inside the symbol table: entries not read are zero; the string table, which
     // would follow, reads as zeros too.

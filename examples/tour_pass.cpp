@@ -1,14 +1,14 @@
-// A stand-in for every pass program and linker that vek starts, for trying the driver without
-// a real toolchain.  It records each run as one line "ran NAME ARGUMENTS" and writes its output
-// file the way a pass must: the name after "-o", or else the argument after the input name.
-// The record lines of its input files come first, so the final output of a chain shows every
-// command that contributed to it.
+// The pass program of the tour: a stand-in for every pass program and linker that vek starts,
+// for trying the driver without a real toolchain.  It records each run as one line
+// "ran NAME ARGUMENTS" and writes its output file the way a pass must: the name after "-o", or
+// else the argument after the input name.  The record lines of its input files come first, so
+// the final output of a chain shows every command that contributed to it.
 //
 //   handed the single argument @VEKARGZ, it takes its arguments from VEKARGZ, split at spaces,
 //   and marks its record "(through VEKARGZ)";
 //   a preprocessing run with no output name copies its input to standard output;
 //   a linker with no "-o" writes a.out;
-//   FAKE_PASS_FAIL=NAME makes the program NAME fail with status 1 and write nothing.
+//   TOUR_PASS_FAIL=NAME makes the program NAME fail with status 1 and write nothing.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
         handed_over = true;
     }
 
-    const char* fail = std::getenv("FAKE_PASS_FAIL");
+    const char* fail = std::getenv("TOUR_PASS_FAIL");
     if (fail && name == fail) {
         std::fprintf(stderr, "%s: failing as asked\n", name.c_str());
         return 1;

@@ -1,5 +1,6 @@
-// The seek and write failures of romweld and segsplit, end to end: offsets from the header or
-// the symbol table that fall outside 0..0x7FFFFFFF, and outputs that refuse what is written.
+// What romweld and segsplit share in image_io.h, end to end: the seek and write failures
+// (offsets from the header or the symbol table that fall outside 0..0x7FFFFFFF, outputs that
+// refuse what is written) and the check of standard output.
 // No case makes a tool write far into a file: each one fails before the first byte would land
 // beyond a few hundred bytes.
 #include <gtest/gtest.h>

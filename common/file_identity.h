@@ -1,0 +1,26 @@
+// Telling whether two names reach the same file (the same name by the host's rules, another
+// path, a hard or symbolic link), so that a program never writes over a file it reads.  The one
+// platform service of this kind; POSIX and Windows each have their own source.
+#ifndef VEK_COMMON_FILE_IDENTITY_H
+#define VEK_COMMON_FILE_IDENTITY_H
+
+// The identity of an existing file, the same whatever name reaches it.
+struct file_id {
+    unsigned long long volume = 0;
+    unsigned long long index = 0;
+};
+inline bool operator==(const file_id& a, const file_id& b)
+{
+    return a.volume == b.volume && a.index == b.index;
+}
+
+// Fills `id` for the file that `path` names, following links; false when there is none.
+bool file_identity(const char* path, file_id& id);
+
+// Do two names spell the same file by the host's rules (case matters on POSIX, not on Windows)?
+bool same_name(const char* a, const char* b);
+
+// True when both names are the same by the host's rules or refer to one existing file.
+bool same_file(const char* a, const char* b);
+
+#endif

@@ -1,0 +1,16 @@
+#include "file_identity.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+bool file_identity(const char* path, file_id& id)
+{
+    struct stat st;
+    if (stat(path, &st) != 0) return false;
+    id.volume = static_cast<unsigned long long>(st.st_dev);
+    id.index = static_cast<unsigned long long>(st.st_ino);
+    return true;
+}
+
+bool same_name(const char* a, const char* b) { return std::strcmp(a, b) == 0; }

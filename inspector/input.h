@@ -1,0 +1,50 @@
+// The input of kenx: one file at a time, read through a large buffer, and the readers of
+// 8-, 16- and 32-bit values in the byte order of the file being read.  Positions are 64-bit
+// so that members deep inside big archives are reached without overflow; a position before
+// the start of the file reads as end of file.
+#ifndef VEK_KENX_INPUT_H
+#define VEK_KENX_INPUT_H
+
+#include <cstddef>
+#include <cstdint>
+
+bool open_input(const char* path);
+void close_input();  // also back to little-endian
+void seek_input(std::int64_t pos);
+std::int64_t input_pos();
+int refill_input();  // the slow path of read_byte
+
+struct input_buffer {
+    static constexpr std::size_t SIZE = 64 * 1024;
+    unsigned char data[SIZE];
+    std::size_t len;    // valid bytes in data
+    std::size_t index;  // next byte to hand out
+    std::int64_t start; // file position of data[0]
+};
+extern input_buffer cur_input;  // written by input.cpp and the inline readers below only
+
+// Byte order of the values read: bit 0 high byte first within a 16-bit unit, bit 1 high unit
+// first within a 32-bit value; 0 is little-endian.
+void set_byte_order(int order);
+
+// Readers.  Values are signed 32-bit; -1 marks the end of the file.
+inline int read_byte()
+{
+    if (cur_input.index < cur_input.len) return cur_input.data[cur_input.index++];
+    return refill_input();
+}
+int read_word();
+std::int32_t read_long();  // -1 when the file ends inside the value
+std::int32_t read_sized(int code);  // by size code: 0 none (0), 1 byte, 2 word, 3 long
+int read_bytes(unsigned char* out, int count);  // number of bytes actually read
+
+// The bytes already in the buffer from the current position on, for readers that take many
+// at once, and the step over those they took.
+inline const unsigned char* buffered_input(std::size_t* count)
+{
+    *count = cur_input.len - cur_input.index;
+    return cur_input.data + cur_input.index;
+}
+inline void skip_buffered_input(std::size_t count) { cur_input.index += count; }
+
+#endif
