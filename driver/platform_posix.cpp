@@ -3,6 +3,8 @@
 // run and no pass outlives the driver.
 #include "platform.h"
 
+#include "held_files.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,8 +30,7 @@ const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // What the interrupt handler reads.  Both change only while the interrupts are blocked, so
 // the handler never sees them half written.
 volatile sig_atomic_t running_child = 0;  // the program plat_run waits for; 0 when none
-std::vector<char*> held_files;            // claimed files still held; null once released
-size_t first_held = 0;                    // no held file before this place
+held_list held;  // claimed files still held
 
 sigset_t interrupt_set()
 {
@@ -62,8 +63,8 @@ void on_interrupt(int sig)
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    for (size_t k = first_held; k < held_files.size(); k++)
-        if (held_files[k]) unlink(held_files[k]);
+    for (size_t k = held.first; k < held.names.size(); k++)
+        if (held.names[k]) unlink(held.names[k]);
     struct sigaction dfl;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
@@ -176,9 +177,7 @@ bool plat_remove_file(const std::string& path)
 
 plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
 {
-    char* copy = new char[path.size() + 1];
-    std::memcpy(copy, path.c_str(), path.size() + 1);
-    held_files.reserve(held_files.size() + 1);
+    char* copy = held_copy(held, path);
     sigset_t old = block_interrupts();
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     plat_claim result = fd >= 0 ? CLAIM_MADE : errno == EEXIST ? CLAIM_TAKEN : CLAIM_FAILED;
@@ -190,35 +189,18 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
         struct stat st;
         if (fstat(fd, &st) == 0) fill_stamp(st, stamp);
         close(fd);
-        held_files.push_back(copy);
+        held.names.push_back(copy);
     }
     restore_mask(old);
     if (result != CLAIM_MADE) delete[] copy;
     return result;
 }
 
-namespace {
-
-// The place of a held file: the clean-up releases in claiming order, the check after a pass
-// the file claimed last.
-size_t held_place(const std::string& path)
-{
-    size_t last = held_files.size() - 1;
-    if (!held_files.empty() && held_files[last] && path == held_files[last]) return last;
-    for (size_t k = first_held; k < held_files.size(); k++)
-        if (held_files[k] && path == held_files[k]) return k;
-    return held_files.size();
-}
-
-}  // namespace
-
 bool plat_release_file(const std::string& path, bool remove)
 {
-    size_t k = held_place(path);
+    size_t k = held_place(held, path);
     sigset_t old = block_interrupts();
-    char* name = k < held_files.size() ? held_files[k] : nullptr;
-    if (name) held_files[k] = nullptr;
-    while (first_held < held_files.size() && !held_files[first_held]) first_held++;
+    char* name = held_drop(held, k);
     bool removed = remove && unlink(path.c_str()) == 0;
     restore_mask(old);
     delete[] name;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "driver.h"
+#include "messages.h"
 #include "platform.h"
 
 namespace {
