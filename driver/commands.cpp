@@ -19,6 +19,7 @@ struct command {
     bool found = false;             // `path` came from a search entry
     bool has_output = false;        // the command writes the file `output`
     std::string output;
+    bool fresh_output = false;      // `output` was just claimed: no other name reaches it
     size_t split_arg = 0;           // the argument the hand-over splits by design; 0: none
 };
 
@@ -93,6 +94,7 @@ void start_command(const std::string& name, const char* fallback)
     cmd.args.push_back(name);
     cmd.has_output = false;
     cmd.output.clear();
+    cmd.fresh_output = false;
     cmd.split_arg = 0;
 
     cmd.program = name;
@@ -136,16 +138,17 @@ void add_target_flag()
     if (settings.target == TARGET_386 || settings.target == TARGET_386_GCC) add_arg("-3");
 }
 
-void set_command_output(const std::string& name)
+void set_command_output(const std::string& name, bool fresh)
 {
     cmd.has_output = true;
     cmd.output = name;
+    cmd.fresh_output = fresh;
 }
 
 void run_command(input_file* entry)
 {
     int status;
-    if (cmd.has_output && is_input_name(cmd.output, entry)) {
+    if (cmd.has_output && is_input_name(cmd.output, entry, cmd.fresh_output)) {
         // Never let a pass or the link write over a file it reads or the user named.
         std::fprintf(stderr, MSG_OVERWRITE, cmd.output.c_str());
         status = 1;

@@ -93,13 +93,17 @@ std::string make_dir_option(const std::string& opt, const std::string& dir,
 void resolve_prefix();
 void setup_directories();
 void list_search_entries();  // the PATH lines of -vv
-bool find_program(const std::string& name, std::string& path);  // first search entry with it
+// The first search entry that holds the program; looked up once per name in a run.
+bool find_program(const std::string& name, std::string& path);
 
 // overwrite_guard.cpp: which names a command must not write.
 bool same_file(const std::string& a, const std::string& b);
 bool is_named_input(const std::string& name);       // by name or by identity
 bool is_named_input_name(const std::string& name);  // by name only
-bool is_input_name(const std::string& name, const input_file* entry);  // entry null: the link
+// Is `name` a file the command reads or one named as an input?  `entry` null: the link, which
+// reads them all.  A `fresh` name (a file just made) is compared by name alone: no other
+// name can reach it.
+bool is_input_name(const std::string& name, const input_file* entry, bool fresh = false);
 
 // commands.cpp: the command being built, in this order: start_command, its arguments and
 // output, run_command.
@@ -109,11 +113,13 @@ void add_arg(const std::string& text);
 void add_split_arg(const std::string& text);  // holds a blank that the hand-over splits
 void add_pass_options(char letter);
 void add_target_flag();
-void set_command_output(const std::string& name);
+// `fresh`: the output is a file this run has just made, which no other name reaches.
+void set_command_output(const std::string& name, bool fresh = false);
 void run_command(input_file* entry);
 
 // temp_files.cpp: temporary names.
 std::string new_temp_name();  // claimed for this run (a dry run only counts)
+bool last_temp_claimed();     // the name new_temp_name gave is a file this run made
 void check_temp_written(const std::string& name);  // after the pass that should write it
 void remove_temps();
 

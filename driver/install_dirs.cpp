@@ -3,6 +3,7 @@
 // VEK_EXEC_PREFIX, the model and the prefix) and the look-up of a program in it.
 #include <cctype>
 #include <cstdio>
+#include <map>
 
 #include "driver.h"
 #include "messages.h"
@@ -99,12 +100,21 @@ void list_search_entries()
 
 bool find_program(const std::string& name, std::string& path)
 {
-    for (const std::string& entry : settings.exec_prefixes) {
-        std::string c = candidate(entry, name);
-        if (plat_file_exists(c)) {
-            path = c;
-            return true;
+    // A run starts the same few programs over and over: the answer for a name is kept.
+    static std::map<std::string, std::string> found;  // name -> path; "" when in no entry
+    auto known = found.find(name);
+    if (known == found.end()) {
+        std::string at;
+        for (const std::string& entry : settings.exec_prefixes) {
+            std::string c = candidate(entry, name);
+            if (plat_file_exists(c)) {
+                at = c;
+                break;
+            }
         }
+        known = found.emplace(name, at).first;
     }
-    return false;
+    if (known->second.empty()) return false;
+    path = known->second;
+    return true;
 }

@@ -59,17 +59,19 @@ void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o)
 {
     entry.kind = new_kind;
     entry.in_file = entry.file;
+    bool fresh = false;  // a file this run just made, which no other name reaches
     if (final) {
         entry.file = settings.has_output ? settings.output_name : entry.base + "." + new_kind;
     } else {
         entry.file = new_temp_name();
+        fresh = last_temp_claimed();
     }
     add_arg(entry.in_file);
     // A final preprocessed text goes to standard output, which the pass shares with us.
     if (final && new_kind == 'i') return;
     if (with_o) add_arg("-o");
     add_arg(entry.file);
-    set_command_output(entry.file);
+    set_command_output(entry.file, fresh);
 }
 
 void preprocess_asm(input_file& entry)

@@ -260,3 +260,32 @@ TEST_F(Commands, HandOverUpToTheEnvironmentLimit)
         EXPECT_EQ(log(), "vek-cpp.exe @VEKARGZ=" + joined + "\n");
     }
 }
+
+#ifndef _WIN32
+TEST_F(Commands, BareNamesAreSoughtAlongPath)
+{
+    // As posix_spawnp seeks them: past an entry that is no folder and past a gcc that may not
+    // be run, to the first that runs; an empty entry is the working folder; with none that
+    // runs the start fails.
+    put("x.c");
+    uninstall(std::string(BIN) + "/gcc");
+    put("notafolder");
+    put("noexec/gcc", "not a program\n");
+    const std::vector<std::string> args = {"-Mg", "-o", "p", "x.c"};
+    run_result r = vek(args, {{"PATH", "notafolder:noexec:" + path("path")}});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("p"), "gcc output\n");
+
+    r = vek(args, {{"PATH", "noexec"}});
+    EXPECT_EQ(r.err, "Unable to execute gcc\n");
+    EXPECT_EQ(r.status, 1);
+
+    install("gcc");
+    std::remove(path("p").c_str());
+    r = vek(args, {{"PATH", "noexec::"}});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("p"), "gcc output\n");
+}
+#endif
