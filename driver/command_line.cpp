@@ -1,80 +1,8 @@
-// Reading the command line into the settings record, the input list and the pass options;
-// the checks of the combination; the model set-up.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <new>
-
+// Reading the command line into the settings record, the input list and the pass options,
+// by the letter tables below; the checks of the combination.
 #include "driver.h"
+#include "messages.h"
 #include "platform.h"
-
-driver_settings settings;
-std::vector<input_file> input_files;
-std::vector<pass_option> pass_options;
-
-void usage(bool bad_argument)
-{
-    const char* name = settings.prog_name.c_str();
-    if (settings.verbose) {
-        // A version request; a command line with a bad argument still fails.
-        std::printf(MSG_VERSION, name, VEK_VERSION_TEXT);
-        std::printf(MSG_USAGE, name);
-        std::exit(bad_argument ? 1 : 0);
-    }
-    std::fprintf(stderr, MSG_USAGE, name);
-    std::exit(1);
-}
-
-void fatal(const char* message)
-{
-    std::fprintf(stderr, MSG_FATAL, settings.prog_name.c_str(), message);
-    std::exit(1);
-}
-
-std::string concat(const std::string& a, const std::string& b)
-{
-    return a + b;
-}
-
-void add_input(const std::string& name, char kind)
-{
-    input_file f;
-    f.name = name;
-    f.file = name;
-    f.base = name;
-    if (kind) {
-        f.kind = kind;
-    } else {
-        // A suffix of exactly one character gives the kind; anything else is for the linker.
-        size_t dot = name.rfind('.');
-        if (dot != std::string::npos && name.size() >= 2 && dot == name.size() - 2) {
-            f.kind = name.back();
-            f.base = name.substr(0, dot);
-        } else {
-            f.kind = 'o';
-        }
-    }
-    input_files.push_back(f);
-}
-
-void append_option(const std::string& text, char pass)
-{
-    pass_options.push_back(pass_option{text, pass});
-}
-
-void prepend_option(const std::string& text, char pass)
-{
-    pass_options.insert(pass_options.begin(), pass_option{text, pass});
-}
-
-void add_exec_prefix(const std::string& text)
-{
-    if (text.empty()) return;
-    for (const std::string& e : settings.exec_prefixes)
-        if (e == text) return;
-    if ((int)settings.exec_prefixes.size() >= MAX_EXEC_PREFIXES) fatal(MSG_TOO_MANY_B);
-    settings.exec_prefixes.push_back(text);
-}
 
 namespace {
 
@@ -82,11 +10,6 @@ namespace {
 const char VALUE_OPTIONS[] = "ABCDILMOPQTUXaotu";
 // Two-character arguments with these letters are flag groups, not options missing a value.
 const char FLAG_WHEN_BARE[] = "ILMOPQa";
-
-bool is_one_of(char c, const char* set)
-{
-    return c != 0 && std::strchr(set, c) != nullptr;
-}
 
 void stop_option(bool compile, bool assemble)
 {
@@ -101,8 +24,8 @@ bool apply_letter(char c)
 {
     driver_settings& s = settings;
     switch (c) {
-    case '0': s.target = 0; break;
-    case '3': s.target = 1; break;
+    case '0': s.target = TARGET_8086; break;
+    case '3': s.target = TARGET_386; break;
     case '7': s.opt_7++; break;
     case 'E': stop_option(false, false); break;
     case 'G': s.model = 'g'; break;
@@ -198,18 +121,7 @@ void apply_value_option(const std::string& arg, const std::string& value, bool d
     }
 }
 
-void out_of_memory()
-{
-    fatal(MSG_NO_MEMORY);
-}
-
 }  // namespace
-
-void install_memory_handler()
-{
-    // Every allocation of the driver that fails ends the run with the same message.
-    std::set_new_handler(out_of_memory);
-}
 
 void parse_command_line(int argc, char** argv)
 {
@@ -259,86 +171,4 @@ void parse_command_line(int argc, char** argv)
     if (plat_get_env("VEK_EXEC_PREFIX", exec_prefix)) add_exec_prefix(exec_prefix);
 
     set_model();
-}
-
-namespace {
-
-// One row of the model table.
-struct model_row {
-    char letter;
-    int target;                 // -1: keep what the letters 0 and 3 chose
-    const char* macros[2];      // put at the front of the pass options, in this order
-    const char* libc;           // nullptr: unchanged
-};
-
-const model_row MODELS[] = {
-    {'n', -1, {"-D__ELKS__", "-D__unix__"}, "-lc"},
-    {'f', -1, {"-D__ELKS__", "-D__unix__"}, "-lc_f"},
-    {'c', -1, {"-D__ELKS__", "-D__unix__"}, "-lc"},
-    {'s', -1, {"-D__STANDALONE__", nullptr}, "-lc_s"},
-    {'d', -1, {"-D__MSDOS__", nullptr}, nullptr},
-    {'l', 1, {"-D__linux__", "-D__unix__"}, "-lc"},
-    {'g', 2, {"-D__linux__", "-D__unix__"}, nullptr},
-    {'8', 3, {"-D__vanc__", "-D__unix__"}, nullptr},
-    {'9', 4, {"-D__6809__", nullptr}, nullptr},
-    {'0', 5, {nullptr, nullptr}, nullptr},
-};
-
-}  // namespace
-
-void set_model()
-{
-    driver_settings& s = settings;
-    if (!s.model) s.model = '9';
-
-    const model_row* row = nullptr;
-    for (const model_row& m : MODELS)
-        if (m.letter == s.model) row = &m;
-    if (!row) fatal(MSG_BAD_MODEL);
-
-    if (row->target >= 0) s.target = row->target;
-    for (int k = 1; k >= 0; k--)
-        if (row->macros[k]) prepend_option(row->macros[k], 'p');
-    if (row->libc) s.libc_opt = row->libc;
-
-    switch (s.model) {
-    case 'f':
-        append_option("-c", 'C');
-        append_option("-f", 'C');
-        break;
-    case 'c': append_option("-c", 'C'); break;
-    case 'd':
-        if (s.do_link) {
-            append_option("-d", 'l');
-            append_option("-T100", 'l');
-            s.libc_opt = "-ldos";
-        }
-        break;
-    case 'l':
-        if (s.do_link) append_option("-N", 'l');
-        break;
-    case 'g': add_exec_prefix("/usr/bin/i386-uclibc-"); break;
-    case '0':
-        append_option("/lib/crt0.o", 'l');
-        s.opt_I = s.opt_L = s.opt_x = 1;
-        break;
-    }
-
-    if (s.optimize) {
-        append_option("-O", 'C');
-        append_option("-O", 'a');
-    }
-    if (s.target == 0) {
-        if (s.opt_f)
-            s.libc_opt = concat(s.libc_opt, "+f");
-        else
-            append_option("-D__HAS_NO_FLOATS__", 'p');
-    }
-    if (s.target == 1) s.lib_subdir = "/i386";
-    if (s.target == 4) s.lib_subdir = "/m09";
-
-    char version[64];
-    std::snprintf(version, sizeof version, "-D__VEK_VERSION__=0x%02x%02x%02xL",
-                  VEK_VERSION_MAJOR, VEK_VERSION_MINOR, VEK_VERSION_PATCH);
-    append_option(version, 'p');
 }

@@ -1,6 +1,6 @@
 // vek, the compiler driver: the records every step of a run shares, and the operations of
-// each step.  The driver translates nothing itself; it reads the command line into these
-// records, then starts the pass programs and the linker one at a time.
+// each step, file by file.  The driver translates nothing itself; it reads the command line
+// into these records, then starts the pass programs and the linker one at a time.
 #ifndef VEK_DRIVER_H
 #define VEK_DRIVER_H
 
@@ -13,38 +13,20 @@
 constexpr int MAX_EXEC_PREFIXES = 15;  // places in the program search list
 constexpr size_t HANDOVER_LENGTH = 128;  // commands this long travel through VEKARGZ
 
-// Message texts, with their trailing newline where they have one.
-constexpr const char* MSG_FATAL = "%s: Fatal error: %s.\n";
-constexpr const char* MSG_VERSION = "%s: version %s\n";
-constexpr const char* MSG_USAGE = "Usage: %s [-ansi] [-options] [-o output] file [files].\n";
-constexpr const char* MSG_NO_MEMORY = "Out of memory";
-constexpr const char* MSG_NO_VALUE = "Last option requires an argument";
-constexpr const char* MSG_ONE_STOP = "only one option from -E -P -S -c allowed";
-constexpr const char* MSG_ONE_OUTPUT = "only one -o option allowed";
-constexpr const char* MSG_ONE_INPUT = "only one input file for each non-linked output";
-constexpr const char* MSG_TOO_MANY_B = "Too many -B options";
-constexpr const char* MSG_BAD_MODEL =
-    "Unknown model specifier for -M valid are: n,f,c,s,d,l,g,8,9,0";
-constexpr const char* MSG_FILE_NAME = "%s:\n";
-constexpr const char* MSG_PATH_ENTRY = "PATH%d=%s\n";
-constexpr const char* MSG_CANNOT_START = "Unable to execute %s\n";
-constexpr const char* MSG_CANNOT_CARRY =
-    "Unable to execute %s: the command is too long to start with its arguments whole\n";
-constexpr const char* MSG_OVERWRITE = "Input file %s would be overwritten\n";
-constexpr const char* MSG_RM = "rm %s\n";
-constexpr const char* MSG_UNLINK_FAILED = "Error unlinking %s\n";
-constexpr const char* MSG_LINK_UNUSED = "warning: linker option %s unused.\n";
-constexpr const char* MSG_LINK_UNKNOWN = "warning: unknown option %s passed to linker.\n";
-constexpr const char* MSG_NOT_RECOGNISED = "warning: option %s not recognised.\n";
-constexpr const char* MSG_I_UNUSED = "warning: linker option -i unused.\n";
-constexpr const char* MSG_X_UNUSED = "warning: linker option -x unused.\n";
-constexpr const char* MSG_L_UNUSED = "warning: linker option -L unused.\n";
+// Code families (`target`).  The order matters: the passes test ranges (below
+// TARGET_386_GCC: the driver's own linker; below TARGET_HOST: the driver's own pass programs).
+constexpr int TARGET_8086 = 0;
+constexpr int TARGET_386 = 1;       // built like 8086 code
+constexpr int TARGET_386_GCC = 2;   // built like TARGET_386, linked by a host gcc (model g)
+constexpr int TARGET_VANC = 3;      // 80386 code from the alternative compiler (model 8)
+constexpr int TARGET_6809 = 4;      // model 9, the default
+constexpr int TARGET_HOST = 5;      // the host's own cpp, cc1, opt, as and ld (model 0)
 
 // The single settings record of a run.
 struct driver_settings {
     std::string prog_name;     // the driver's own path, as received
     char model = 0;            // model letter; 0 until set
-    int target = 0;            // code family 0-5
+    int target = TARGET_8086;  // code family, TARGET_*
     bool ansi = false;
     bool do_compile = true;
     bool do_assemble = true;
@@ -89,49 +71,65 @@ extern driver_settings settings;
 extern std::vector<input_file> input_files;
 extern std::vector<pass_option> pass_options;
 
-// Early ends of a run (command line).
+// The operations of each file, from the bottom up: a file calls only into the files listed
+// before it.
+
+// driver.cpp: the records' adders and the early ends of a run.
 [[noreturn]] void usage(bool bad_argument = false);  // bad_argument: status 1 even with -v
 [[noreturn]] void fatal(const char* message);
 void install_memory_handler();  // a failed allocation ends the run with "Out of memory"
-
-// Command line.
 std::string concat(const std::string& a, const std::string& b);
 void add_input(const std::string& name, char kind);  // kind 0: taken from the suffix
 void append_option(const std::string& text, char pass);
 void prepend_option(const std::string& text, char pass);
-void add_exec_prefix(const std::string& text);
-void parse_command_line(int argc, char** argv);
-void set_model();
+bool is_one_of(char c, const char* set);  // c is a letter of a letter table
 
-// Installation prefix and search directories.
+// install_dirs.cpp: the installation prefix, the directory options and the program search
+// list.
+void add_exec_prefix(const std::string& text);
 void add_exec_dir(const std::string& a, const std::string& b, const std::string& c);
 std::string make_dir_option(const std::string& opt, const std::string& dir,
                             const std::string& sub);
 void resolve_prefix();
 void setup_directories();
+void list_search_entries();  // the PATH lines of -vv
+// The first search entry that holds the program; looked up once per name in a run.
+bool find_program(const std::string& name, std::string& path);
 
-// Command assembly and execution.
+// overwrite_guard.cpp: which names a command must not write.
+bool same_file(const std::string& a, const std::string& b);
+bool is_named_input(const std::string& name);       // by name or by identity
+bool is_named_input_name(const std::string& name);  // by name only
+// Is `name` a file the command reads or one named as an input?  `entry` null: the link, which
+// reads them all.  A `fresh` name (a file just made) is compared by name alone: no other
+// name can reach it.
+bool is_input_name(const std::string& name, const input_file* entry, bool fresh = false);
+
+// commands.cpp: the command being built, in this order: start_command, its arguments and
+// output, run_command.
 void start_command(const std::string& name, const char* fallback = nullptr);
+const std::string& chosen_program();  // the name found: `name` or the fallback
 void add_arg(const std::string& text);
 void add_split_arg(const std::string& text);  // holds a blank that the hand-over splits
 void add_pass_options(char letter);
 void add_target_flag();
-void set_command_output(const std::string& name);
+// `fresh`: the output is a file this run has just made, which no other name reaches.
+void set_command_output(const std::string& name, bool fresh = false);
 void run_command(input_file* entry);
-const std::string& chosen_program();  // pass_prog after the lookup
 
-// Overwrite guard.
-bool same_file(const std::string& a, const std::string& b);
-bool is_named_input(const std::string& name);       // by name or by identity
-bool is_named_input_name(const std::string& name);  // by name only
-bool is_input_name(const std::string& name, const input_file* entry);  // entry null: the link
-
-// Temporary names.
+// temp_files.cpp: temporary names.
 std::string new_temp_name();  // claimed for this run (a dry run only counts)
+bool last_temp_claimed();     // the name new_temp_name gave is a file this run made
 void check_temp_written(const std::string& name);  // after the pass that should write it
 void remove_temps();
 
-// Pass pipeline.
+// model.cpp: the model table.
+void set_model();
+
+// command_line.cpp: the parser.
+void parse_command_line(int argc, char** argv);
+
+// passes.cpp: the pass pipeline.
 void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o);
 void preprocess_asm(input_file& entry);
 void preprocess_c(input_file& entry);
@@ -141,12 +139,12 @@ void optimize_asm(input_file& entry);
 void assemble(input_file& entry);
 void run_passes();
 
-// Link step.
+// link.cpp: the linker-option checks and the link.
 void check_linker_arg(const std::string& text);
 void check_linker_options();
 void run_link();
 
-// Run sequence.
+// run.cpp: one run, start to exit status.
 int vek_main(int argc, char** argv);
 
 #endif

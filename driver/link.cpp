@@ -1,9 +1,9 @@
 // The link step: the checks of everything destined for the linker, and the link command of
 // the target.
 #include <cstdio>
-#include <cstring>
 
 #include "driver.h"
+#include "messages.h"
 
 namespace {
 
@@ -11,17 +11,12 @@ namespace {
 const char LINK_VALUE_OPTIONS[] = "CDHLOTlo";  // anything may follow the letter
 const char LINK_FLAG_OPTIONS[] = "03MNcdimstyz";  // alone, or followed by '-'
 
-bool is_one_of(char c, const char* set)
-{
-    return c != 0 && std::strchr(set, c) != nullptr;
-}
-
 const char* linker_program()
 {
     switch (settings.target) {
-    case 0: case 1: return "brun.exe";
-    case 2: return "gcc";
-    case 4: return "brunm.exe";
+    case TARGET_8086: case TARGET_386: return "brun.exe";
+    case TARGET_386_GCC: return "gcc";
+    case TARGET_6809: return "brunm.exe";
     default: return "ld.exe";
     }
 }
@@ -46,7 +41,7 @@ void check_linker_arg(const std::string& text)
 void check_linker_options()
 {
     const driver_settings& s = settings;
-    if (s.target > 1) return;
+    if (s.target > TARGET_386) return;
     for (const pass_option& o : pass_options)
         if (o.pass == 'l') check_linker_arg(o.text);
     for (const input_file& f : input_files) check_linker_arg(f.file);
@@ -65,17 +60,17 @@ void run_link()
         add_arg(s.output_name);
         set_command_output(s.output_name);
     }
-    if (s.target <= 1) add_arg("-y");
+    if (s.target <= TARGET_386) add_arg("-y");
     add_pass_options('l');
-    if (s.target == 2) {
+    if (s.target == TARGET_386_GCC) {
         add_arg("--static");
     } else {
-        if (s.target == 0 && !s.opt_i) add_arg("-i");
+        if (s.target == TARGET_8086 && !s.opt_i) add_arg("-i");
         if (!s.opt_L) add_arg(s.libdir_opt);
         add_target_flag();
         if (!s.opt_x) add_arg("-C0");
     }
     for (const input_file& f : input_files) add_arg(f.file);
-    if (s.target != 2) add_arg(s.libc_opt);
+    if (s.target != TARGET_386_GCC) add_arg(s.libc_opt);
     run_command(nullptr);
 }

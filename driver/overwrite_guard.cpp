@@ -68,10 +68,10 @@ bool is_named_input_name(const std::string& name)
     return reaches_a_named_input(name, nullptr);
 }
 
-bool is_input_name(const std::string& name, const input_file* entry)
+bool is_input_name(const std::string& name, const input_file* entry, bool fresh)
 {
     plat_file_id id;
-    const plat_file_id* exists = plat_file_identity(name, id) ? &id : nullptr;
+    const plat_file_id* exists = !fresh && plat_file_identity(name, id) ? &id : nullptr;
     if (reaches_a_named_input(name, exists)) return true;
     if (entry) return reaches(name, exists, entry->in_file);
     for (const input_file& f : input_files)  // the link reads them all

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "driver.h"
+#include "messages.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ const char* const CC1 = "vek-cc1.exe";
 // Starts the preprocessing command for a C or assembler source.
 void start_preprocessor()
 {
-    if (settings.target == 5)
+    if (settings.target == TARGET_HOST)
         start_command("cpp.exe");
     else if (settings.opt_e)
         start_command(CC1);
@@ -28,20 +29,20 @@ bool compiler_chosen()
 
 const char* compiler_program()
 {
-    if (settings.target == 3) return "vanc.exe";
-    if (settings.target == 5) return "cc1.exe";
+    if (settings.target == TARGET_VANC) return "vanc.exe";
+    if (settings.target == TARGET_HOST) return "cc1.exe";
     return CC1;
 }
 
 const char* optimizer_program()
 {
-    return settings.target == 5 ? "opt.exe" : "peepr.exe";
+    return settings.target == TARGET_HOST ? "opt.exe" : "peepr.exe";
 }
 
 const char* assembler_program()
 {
-    if (settings.target == 3 || settings.target == 5) return "as.exe";
-    if (settings.target == 4) return "kalvm.exe";
+    if (settings.target == TARGET_VANC || settings.target == TARGET_HOST) return "as.exe";
+    if (settings.target == TARGET_6809) return "kalvm.exe";
     return "kalv.exe";
 }
 
@@ -58,17 +59,19 @@ void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o)
 {
     entry.kind = new_kind;
     entry.in_file = entry.file;
+    bool fresh = false;  // a file this run just made, which no other name reaches
     if (final) {
         entry.file = settings.has_output ? settings.output_name : entry.base + "." + new_kind;
     } else {
         entry.file = new_temp_name();
+        fresh = last_temp_claimed();
     }
     add_arg(entry.in_file);
     // A final preprocessed text goes to standard output, which the pass shares with us.
     if (final && new_kind == 'i') return;
     if (with_o) add_arg("-o");
     add_arg(entry.file);
-    set_command_output(entry.file);
+    set_command_output(entry.file, fresh);
 }
 
 void preprocess_asm(input_file& entry)
@@ -77,8 +80,8 @@ void preprocess_asm(input_file& entry)
     start_preprocessor();
     // Without the compiler nothing reads the preprocessed text: it is the final result.
     bool final = (!s.do_assemble && !s.optimize) || !s.do_compile;
-    set_pass_files(entry, final, s.do_compile ? 's' : 'i', s.target < 5);
-    if (s.target < 5) {
+    set_pass_files(entry, final, s.do_compile ? 's' : 'i', s.target < TARGET_HOST);
+    if (s.target < TARGET_HOST) {
         if (compiler_chosen())
             add_arg("-E");
         else if (s.ansi)
@@ -95,12 +98,12 @@ void preprocess_c(input_file& entry)
     const driver_settings& s = settings;
     start_preprocessor();
     // The compiler as preprocessor can preprocess and compile in one run.
-    bool one_run = compiler_chosen() && s.target != 3 && s.opt_e < 2 && !s.ansi && s.do_compile;
+    bool one_run = compiler_chosen() && s.target != TARGET_VANC && s.opt_e < 2 && !s.ansi && s.do_compile;
     if (one_run)
-        set_pass_files(entry, !s.optimize && !s.do_assemble, 's', s.target < 5);
+        set_pass_files(entry, !s.optimize && !s.do_assemble, 's', s.target < TARGET_HOST);
     else
-        set_pass_files(entry, !s.do_compile, 'i', s.target < 5);
-    if (!one_run && s.target < 5) {
+        set_pass_files(entry, !s.do_compile, 'i', s.target < TARGET_HOST);
+    if (!one_run && s.target < TARGET_HOST) {
         if (compiler_chosen())
             add_arg("-E");
         else if (s.ansi)
@@ -129,8 +132,8 @@ void compile_c(input_file& entry)
 {
     const driver_settings& s = settings;
     start_command(compiler_program());
-    set_pass_files(entry, !s.optimize && !s.do_assemble, 's', s.target != 3 && s.target != 5);
-    if (s.target < 5 && !s.do_assemble) add_arg("-t");
+    set_pass_files(entry, !s.optimize && !s.do_assemble, 's', s.target != TARGET_VANC && s.target != TARGET_HOST);
+    if (s.target < TARGET_HOST && !s.do_assemble) add_arg("-t");
     if (s.opt_7) add_arg("-7");
     add_pass_options('c');
     add_pass_options('C');
@@ -145,7 +148,7 @@ void optimize_asm(input_file& entry)
     start_command(optimizer_program());
     set_pass_files(entry, !s.do_assemble, 's', true);
     add_arg("-c!");
-    if (s.opt_level && s.target == 0) {
+    if (s.opt_level && s.target == TARGET_8086) {
         std::snprintf(text, sizeof text, "-huse16 %c86", s.opt_level);
         add_split_arg(text);
     }
@@ -153,16 +156,16 @@ void optimize_asm(input_file& entry)
     add_arg("rules.start");
     add_pass_options('o');
     if (s.opt_level) {
-        if (s.target == 0)
+        if (s.target == TARGET_8086)
             std::snprintf(text, sizeof text, "rules.%c86", s.opt_level);
         else
             std::snprintf(text, sizeof text, "rules.lv_%c", s.opt_level);
         add_arg(text);
     }
     switch (s.target) {
-    case 0: add_arg("rules.86"); break;
-    case 1: case 2: add_arg("rules.386"); break;
-    case 4: add_arg("rules.6809"); break;
+    case TARGET_8086: add_arg("rules.86"); break;
+    case TARGET_386: case TARGET_386_GCC: add_arg("rules.386"); break;
+    case TARGET_6809: add_arg("rules.6809"); break;
     default: add_arg("rules.mid"); break;
     }
     add_arg("rules.end");
@@ -173,9 +176,9 @@ void assemble(input_file& entry)
 {
     const driver_settings& s = settings;
     start_command(assembler_program());
-    set_pass_files(entry, !s.do_link && s.target != 2, 'o', true);
-    if (s.target == 3) add_arg("-j");
-    if (s.target < 5) add_arg("-u");
+    set_pass_files(entry, !s.do_link && s.target != TARGET_386_GCC, 'o', true);
+    if (s.target == TARGET_VANC) add_arg("-j");
+    if (s.target < TARGET_HOST) add_arg("-u");
     add_pass_options('a');
     add_arg(s.opt_W ? "-w-" : "-w");
     add_target_flag();
@@ -183,7 +186,7 @@ void assemble(input_file& entry)
     add_arg(entry.base + ".s");
     run_pass(entry);
 
-    if (s.target != 2 || entry.kind == '~') return;
+    if (s.target != TARGET_386_GCC || entry.kind == '~') return;
     // Model g: a partial link makes the object that the host linker takes.
     start_command("brun.exe");
     add_arg("-r");

@@ -1,9 +1,12 @@
-// POSIX half of the platform layer: programs are started with posix_spawn from an argument
-// vector, never through a shell; interrupts are caught so that no claimed file outlives the
+// POSIX half of the platform layer: programs are started from an argument vector, never
+// through a shell (on Linux with vfork+execve, elsewhere with posix_spawn); interrupts are caught so that no claimed file outlives the
 // run and no pass outlives the driver.
 #include "platform.h"
 
+#include "held_files.h"
+
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -24,12 +27,12 @@ const long UNTOUCHED_TIME = 1;  // nanoseconds after the epoch: a claimed file's
 
 // The signals that end a run early.
 const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+bool caught[4] = {};  // INTERRUPTS[k] has our handler (it was not ignored at start)
 
 // What the interrupt handler reads.  Both change only while the interrupts are blocked, so
 // the handler never sees them half written.
 volatile sig_atomic_t running_child = 0;  // the program plat_run waits for; 0 when none
-std::vector<char*> held_files;            // claimed files still held; null once released
-size_t first_held = 0;                    // no held file before this place
+held_list held;  // claimed files still held
 
 sigset_t interrupt_set()
 {
@@ -62,8 +65,8 @@ void on_interrupt(int sig)
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    for (size_t k = first_held; k < held_files.size(); k++)
-        if (held_files[k]) unlink(held_files[k]);
+    for (size_t k = held.first; k < held.names.size(); k++)
+        if (held.names[k]) unlink(held.names[k]);
     struct sigaction dfl;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
@@ -76,6 +79,121 @@ void on_interrupt(int sig)
     raise(sig);
     _exit(128 + sig);
 }
+
+#ifdef __linux__
+// The files execve tries for `program`: the name itself, or for a bare name (no '/') the
+// places posix_spawnp would try, in its order: each PATH entry (an empty one is the current
+// directory; PATH unset is /bin:/usr/bin), entries of PATH_MAX or more skipped.  Empty when
+// the name rules out a start (`error` says why).
+std::vector<std::string> exec_candidates(const std::string& program, bool search, int& error)
+{
+    if (!search || program.find('/') != std::string::npos) return {program};
+    if (program.empty()) {
+        error = ENOENT;
+        return {};
+    }
+    if (program.size() >= NAME_MAX) {
+        error = ENAMETOOLONG;
+        return {};
+    }
+    const char* path = std::getenv("PATH");
+    std::string entries = path ? path : "/bin:/usr/bin";
+    std::vector<std::string> out;
+    for (size_t start = 0;;) {
+        size_t end = entries.find(':', start);
+        if (end == std::string::npos) end = entries.size();
+        std::string dir = entries.substr(start, end - start);
+        if (dir.size() < PATH_MAX) out.push_back(dir.empty() ? program : dir + "/" + program);
+        if (end == entries.size()) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+// The vfork child's part: it has a frame of its own, below the one it borrows.
+[[noreturn]] __attribute__((noinline)) void exec_child(const char* const* tries, size_t count,
+                                                       bool searching, char** argv,
+                                                       const struct sigaction* dfl,
+                                                       const sigset_t* mask,
+                                                       volatile int* child_error)
+{
+    for (size_t k = 0; k < sizeof INTERRUPTS / sizeof INTERRUPTS[0]; k++)
+        if (caught[k]) sigaction(INTERRUPTS[k], dfl, nullptr);
+    sigprocmask(SIG_SETMASK, mask, nullptr);
+    bool denied = false;
+    int e = ENOENT;
+    for (size_t k = 0; k < count; k++) {
+        execve(tries[k], argv, environ);
+        e = errno;
+        if (!searching) break;
+        // posix_spawnp goes on past a place without the program, and past one it may not run
+        // (reported at the end); any other failure ends the search.
+        bool absent = e == ENOENT || e == ESTALE || e == ENOTDIR || e == ENODEV || e == ETIMEDOUT;
+        if (e == EACCES)
+            denied = true;
+        else if (!absent)
+            break;
+        if (k + 1 == count && denied) e = EACCES;
+    }
+    *child_error = e;
+    _exit(127);
+}
+
+// Starts the child with vfork+execve: the child borrows our memory until execve, so between
+// the two it only calls async-signal-safe functions on what was prepared here and writes
+// nothing but `child_error`.  Every signal is blocked across vfork, so no handler of ours can
+// run in the child; the child puts the dispositions the driver changed back to default, takes
+// the driver's own mask again and runs the program.  Returns 0, or the errno of the failed
+// start.
+int start_child(const std::string& program, bool search, char** argv, pid_t& pid)
+{
+    int error = 0;
+    std::vector<std::string> candidates = exec_candidates(program, search, error);
+    if (candidates.empty()) return error;
+    std::vector<const char*> tries;
+    for (const std::string& c : candidates) tries.push_back(c.c_str());
+    volatile bool searching = tries.size() > 1 || candidates[0] != program;
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+    volatile int child_error = 0;
+    pid = vfork();
+    if (pid == 0) exec_child(tries.data(), tries.size(), searching, argv, &dfl, &old, &child_error);
+    int vfork_error = pid < 0 ? errno : 0;
+    if (pid > 0 && child_error == 0) running_child = pid;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (vfork_error) return vfork_error;
+    if (child_error != 0) {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return child_error;
+    }
+    return 0;
+}
+#else
+// Elsewhere posix_spawn does the same: the interrupts stay blocked until the child is known
+// to the handler, and the child starts with the mask the driver had.
+int start_child(const std::string& program, bool search, char** argv, pid_t& pid)
+{
+    sigset_t old = block_interrupts();
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setsigmask(&attr, &old);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    int rc = search ? posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv, environ)
+                    : posix_spawn(&pid, program.c_str(), nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc == 0) running_child = pid;
+    restore_mask(old);
+    return rc;
+}
+#endif
 
 void fill_stamp(const struct stat& st, plat_file_stamp& stamp)
 {
@@ -109,20 +227,9 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     std::fflush(stdout);
     std::fflush(stderr);
 
-    // The interrupts stay blocked until the child is known to the handler; the child starts
-    // with the mask the driver had.
-    sigset_t old = block_interrupts();
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setsigmask(&attr, &old);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
     pid_t pid;
-    int rc = search ? posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ)
-                    : posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc == 0) running_child = pid;
-    restore_mask(old);
-    if (rc != 0) return rc == E2BIG ? PLAT_TOO_LONG : PLAT_CANNOT_START;
+    int error = start_child(program, search, argv.data(), pid);
+    if (error != 0) return error == E2BIG ? PLAT_TOO_LONG : PLAT_CANNOT_START;
 
     int status = 0;
     int got;
@@ -142,12 +249,12 @@ void plat_catch_interrupts()
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_interrupt;
     sa.sa_mask = interrupt_set();
-    for (int sig : INTERRUPTS) {
+    for (size_t k = 0; k < sizeof INTERRUPTS / sizeof INTERRUPTS[0]; k++) {
         // A signal ignored at start (a job in the background, nohup) stays ignored, for
         // the driver and for its passes.
         struct sigaction was;
-        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
-        sigaction(sig, &sa, nullptr);
+        if (sigaction(INTERRUPTS[k], nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        caught[k] = sigaction(INTERRUPTS[k], &sa, nullptr) == 0;
     }
 }
 
@@ -176,9 +283,7 @@ bool plat_remove_file(const std::string& path)
 
 plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
 {
-    char* copy = new char[path.size() + 1];
-    std::memcpy(copy, path.c_str(), path.size() + 1);
-    held_files.reserve(held_files.size() + 1);
+    char* copy = held_copy(held, path);
     sigset_t old = block_interrupts();
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     plat_claim result = fd >= 0 ? CLAIM_MADE : errno == EEXIST ? CLAIM_TAKEN : CLAIM_FAILED;
@@ -190,35 +295,18 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
         struct stat st;
         if (fstat(fd, &st) == 0) fill_stamp(st, stamp);
         close(fd);
-        held_files.push_back(copy);
+        held.names.push_back(copy);
     }
     restore_mask(old);
     if (result != CLAIM_MADE) delete[] copy;
     return result;
 }
 
-namespace {
-
-// The place of a held file: the clean-up releases in claiming order, the check after a pass
-// the file claimed last.
-size_t held_place(const std::string& path)
-{
-    size_t last = held_files.size() - 1;
-    if (!held_files.empty() && held_files[last] && path == held_files[last]) return last;
-    for (size_t k = first_held; k < held_files.size(); k++)
-        if (held_files[k] && path == held_files[k]) return k;
-    return held_files.size();
-}
-
-}  // namespace
-
 bool plat_release_file(const std::string& path, bool remove)
 {
-    size_t k = held_place(path);
+    size_t k = held_place(held, path);
     sigset_t old = block_interrupts();
-    char* name = k < held_files.size() ? held_files[k] : nullptr;
-    if (name) held_files[k] = nullptr;
-    while (first_held < held_files.size() && !held_files[first_held]) first_held++;
+    char* name = held_drop(held, k);
     bool removed = remove && unlink(path.c_str()) == 0;
     restore_mask(old);
     delete[] name;

@@ -4,6 +4,8 @@
 // control handler ends the running program and removes the claimed files on Ctrl-C.
 #include "platform.h"
 
+#include "held_files.h"
+
 #include <windows.h>
 
 #include <climits>
@@ -24,8 +26,7 @@ struct lock_setup {
     lock_setup() { InitializeCriticalSection(&lock); }
 } lock_setup_once;
 HANDLE running_child = nullptr;  // the program plat_run waits for
-std::vector<char*> held_files;   // claimed files still held; null once released
-size_t first_held = 0;           // no held file before this place
+held_list held;  // claimed files still held
 
 BOOL WINAPI on_console_event(DWORD event)
 {
@@ -36,8 +37,8 @@ BOOL WINAPI on_console_event(DWORD event)
         TerminateProcess(running_child, STATUS_OF_CTRL_C);
         WaitForSingleObject(running_child, INFINITE);
     }
-    for (size_t k = first_held; k < held_files.size(); k++)
-        if (held_files[k]) DeleteFileA(held_files[k]);
+    for (size_t k = held.first; k < held.names.size(); k++)
+        if (held.names[k]) DeleteFileA(held.names[k]);
     ExitProcess(STATUS_OF_CTRL_C);
     return TRUE;
 }
@@ -53,16 +54,6 @@ void fill_stamp(const BY_HANDLE_FILE_INFORMATION& info, plat_file_stamp& stamp)
     stamp.changed = 0;
 }
 
-// The place of a held file: the clean-up releases in claiming order, the check after a pass
-// the file claimed last.
-size_t held_place(const std::string& path)
-{
-    size_t last = held_files.size() - 1;
-    if (!held_files.empty() && held_files[last] && path == held_files[last]) return last;
-    for (size_t k = first_held; k < held_files.size(); k++)
-        if (held_files[k] && path == held_files[k]) return k;
-    return held_files.size();
-}
 
 // Quotes one argument the way the C runtime splits a command line: blanks, tabs and quotes
 // inside quotes, backslashes doubled only where they come before a quote.
@@ -193,9 +184,7 @@ bool plat_remove_file(const std::string& path)
 
 plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
 {
-    char* copy = new char[path.size() + 1];
-    std::memcpy(copy, path.c_str(), path.size() + 1);
-    held_files.reserve(held_files.size() + 1);
+    char* copy = held_copy(held, path);
     EnterCriticalSection(&lock);
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -212,7 +201,7 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
         BY_HANDLE_FILE_INFORMATION info;
         if (GetFileInformationByHandle(h, &info)) fill_stamp(info, stamp);
         CloseHandle(h);
-        held_files.push_back(copy);
+        held.names.push_back(copy);
     }
     LeaveCriticalSection(&lock);
     if (result != CLAIM_MADE) delete[] copy;
@@ -221,11 +210,9 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
 
 bool plat_release_file(const std::string& path, bool remove)
 {
-    size_t k = held_place(path);
+    size_t k = held_place(held, path);
     EnterCriticalSection(&lock);
-    char* name = k < held_files.size() ? held_files[k] : nullptr;
-    if (name) held_files[k] = nullptr;
-    while (first_held < held_files.size() && !held_files[first_held]) first_held++;
+    char* name = held_drop(held, k);
     bool removed = remove && DeleteFileA(path.c_str()) != 0;
     LeaveCriticalSection(&lock);
     delete[] name;

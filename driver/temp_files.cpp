@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "driver.h"
+#include "messages.h"
 #include "platform.h"
 
 namespace {
 
 enum temp_state {
     TEMP_HELD,     // claimed by this run, still there
+    TEMP_WRITTEN,  // the same, and its pass wrote it
     TEMP_UNHELD,   // handed out unclaimed (a dry run, a name of the user's, a failed claim)
     TEMP_GONE,     // claimed, but removed after its pass left it untouched
 };
@@ -30,6 +32,11 @@ std::string numbered_name(int n)
     return settings.temp_dir + text;
 }
 
+bool is_held(const temp_file& t)
+{
+    return t.state == TEMP_HELD || t.state == TEMP_WRITTEN;
+}
+
 // Has no pass written the claimed file since it was made?
 bool untouched(const temp_file& t)
 {
@@ -45,7 +52,8 @@ std::string new_temp_name()
     for (;;) {
         temp_file t{numbered_name(next_number++), TEMP_UNHELD, {}};
         // The -o output and a named input keep today's handling: written as asked, or
-        // refused by the guard.  A dry run writes nothing.
+        // refused by the guard.  A dry run writes nothing.  (The first question indexes the
+        // named inputs, before this run has made any file.)
         bool as_named = (s.has_output && plat_same_name(s.output_name, t.name)) ||
                         is_named_input_name(t.name);
         if (s.verbose < 3) {
@@ -61,6 +69,11 @@ std::string new_temp_name()
     }
 }
 
+bool last_temp_claimed()
+{
+    return !temps.empty() && temps.back().state == TEMP_HELD;
+}
+
 void check_temp_written(const std::string& name)
 {
     if (temps.empty() || temps.back().name != name) return;
@@ -68,7 +81,10 @@ void check_temp_written(const std::string& name)
     if (t.state != TEMP_HELD) return;
     // A pass that wrote nothing leaves the name missing, as if it had never been made: the
     // next pass and the clean-up see what they would have seen without the claim.
-    if (!untouched(t)) return;
+    if (!untouched(t)) {
+        t.state = TEMP_WRITTEN;
+        return;
+    }
     plat_release_file(t.name, true);
     t.state = TEMP_GONE;
 }
@@ -80,15 +96,17 @@ void remove_temps()
     driver_settings& s = settings;
     for (temp_file& t : temps) {
         // A file named on the command line, or the output asked for with -o, is never a
-        // temporary file of ours, whatever its name.
-        if (is_named_input(t.name) || (s.has_output && same_file(s.output_name, t.name))) {
-            if (t.state == TEMP_HELD) plat_release_file(t.name, false);
+        // temporary file of ours, whatever its name.  A file this run made is no named input
+        // by identity: those were all looked up before the first claim.
+        bool named = is_held(t) ? is_named_input_name(t.name) : is_named_input(t.name);
+        if (named || (s.has_output && same_file(s.output_name, t.name))) {
+            if (is_held(t)) plat_release_file(t.name, false);
             continue;
         }
         if (s.verbose >= 2) std::fprintf(stderr, MSG_RM, t.name.c_str());
         if (s.verbose >= 3) continue;  // a dry run made none
-        if (t.state == TEMP_HELD) {
-            bool written = !untouched(t);
+        if (is_held(t)) {
+            bool written = t.state == TEMP_WRITTEN || !untouched(t);
             if (plat_release_file(t.name, true) && written) continue;
         }
         if (s.error_count == 0 || s.verbose >= 2)

@@ -77,34 +77,6 @@ TEST_F(CommandLine, EarlyEndsWriteTheirTextAndStartNothing)
     }
 }
 
-TEST_F(CommandLine, SearchListHoldsFifteenEntries)
-{
-    // Model 9 adds three entries of its own after the -B values: twelve -B values fill the
-    // list, a thirteenth distinct one overflows it; a repeated value takes no place.
-    std::vector<std::string> args = {"-vvv", "-c", "y.s"};
-    std::string paths;
-    for (int k = 0; k < 12; k++) {
-        args.push_back("-B" + std::to_string(k) + "/");
-        args.push_back("-B" + std::to_string(k) + "/");
-        paths += "PATH" + std::to_string(k) + "=" + std::to_string(k) + "/\n";
-    }
-    paths += at_prefix("PATH12=C:\\tools/lib/m09/\nPATH13=C:\\tools/lib/\n"
-                       "PATH14=C:\\tools/bin/\n");
-    run_result r = vek(args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err.substr(0, paths.size()), paths);
-
-    args.push_back("-B12/");
-    r = vek(args);
-    EXPECT_EQ(r.err, fatal("Too many -B options"));
-    EXPECT_EQ(r.status, 1);
-
-    // The same limit holds for VEK_EXEC_PREFIX.
-    args.pop_back();
-    r = vek(args, {{"VEK_EXEC_PREFIX", "e/"}});
-    EXPECT_EQ(r.err, fatal("Too many -B options"));
-}
-
 TEST_F(CommandLine, OptionsReachTheirPasses)
 {
     // Every option with a value, attached and detached, in one run of model n with -ansi.
@@ -149,21 +121,6 @@ rm $$00001$
 rm $$00002$
 )"));
     EXPECT_EQ(r.status, 0);
-}
-
-TEST_F(CommandLine, LastModelLetterWins)
-{
-    put("x.c");
-    run_result r = vek({"-vvv", "-Md", "-G", "-c", "x.c"});
-    EXPECT_NE(r.err.find(at_prefix(R"(C:\tools/bin/kalv.exe $$00001$ -o $$00002$ -u -w -3 -n x.s)")),
-              std::string::npos) << r.err;
-    r = vek({"-vvv", "-G", "-Md", "-c", "x.c"});
-    EXPECT_NE(r.err.find(at_prefix(R"(C:\tools/bin/kalv.exe $$00001$ -o x.o -u -w -0 -n x.s)")),
-              std::string::npos) << r.err;
-    // -3 matters for models n, f, c, s and d.
-    r = vek({"-vvv", "-3", "-Mc", "-c", "x.c"});
-    EXPECT_NE(r.err.find(at_prefix(R"(C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$ -c -3)")),
-              std::string::npos) << r.err;
 }
 
 TEST_F(CommandLine, OptimizerValues)

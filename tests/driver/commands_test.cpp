@@ -8,36 +8,6 @@
 
 using Commands = VekTree;
 
-TEST_F(Commands, LookupThroughSearchEntries)
-{
-    put("y.s");
-    // '~' in an entry stands for the prefix; an entry without a trailing '/' is a plain
-    // prefix of the name.
-    install("C:\\tools/x/kalvm.exe");
-    run_result r = vek({"-v", "-c", "-B~/x/", "y.s"});
-    EXPECT_EQ(r.err, at_prefix("C:\\tools/x/kalvm.exe y.s -o y.o -u -w -n y.s\n"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(log(), "kalvm.exe y.s -o y.o -u -w -n y.s\n");
-    EXPECT_EQ(get("y.o"), "kalvm.exe output\n");
-
-    install("pre-kalvm.exe");
-    r = vek({"-v", "-c", "-Bpre-", "y.s"});
-    EXPECT_EQ(r.err, "pre-kalvm.exe y.s -o y.o -u -w -n y.s\n");
-    EXPECT_EQ(log(), "kalvm.exe y.s -o y.o -u -w -n y.s\n");
-
-    // A search entry far longer than any fixed buffer still works.  (Not on Windows, whose
-    // file services take names of at most 259 characters.)
-#ifndef _WIN32
-    std::string deep = "d";
-    for (int k = 0; k < 6; k++) deep += "/" + std::string(200, 'a' + k);
-    install(deep + "/kalvm.exe");
-    r = vek({"-v", "-c", "-B" + deep + "/", "y.s"});
-    EXPECT_EQ(r.err, deep + "/kalvm.exe y.s -o y.o -u -w -n y.s\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(log(), "kalvm.exe @VEKARGZ=y.s -o y.o -u -w -n y.s\n");  // a long path
-#endif
-}
-
 TEST_F(Commands, PreprocessorFallbackAndBareNames)
 {
     put("x.c");
@@ -290,3 +260,32 @@ TEST_F(Commands, HandOverUpToTheEnvironmentLimit)
         EXPECT_EQ(log(), "vek-cpp.exe @VEKARGZ=" + joined + "\n");
     }
 }
+
+#ifndef _WIN32
+TEST_F(Commands, BareNamesAreSoughtAlongPath)
+{
+    // As posix_spawnp seeks them: past an entry that is no folder and past a gcc that may not
+    // be run, to the first that runs; an empty entry is the working folder; with none that
+    // runs the start fails.
+    put("x.c");
+    uninstall(std::string(BIN) + "/gcc");
+    put("notafolder");
+    put("noexec/gcc", "not a program\n");
+    const std::vector<std::string> args = {"-Mg", "-o", "p", "x.c"};
+    run_result r = vek(args, {{"PATH", "notafolder:noexec:" + path("path")}});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("p"), "gcc output\n");
+
+    r = vek(args, {{"PATH", "noexec"}});
+    EXPECT_EQ(r.err, "Unable to execute gcc\n");
+    EXPECT_EQ(r.status, 1);
+
+    install("gcc");
+    std::remove(path("p").c_str());
+    r = vek(args, {{"PATH", "noexec::"}});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("p"), "gcc output\n");
+}
+#endif

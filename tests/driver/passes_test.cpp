@@ -1,5 +1,5 @@
 // The pass pipeline: which passes run for each kind of input and stop option, the names of
-// their inputs and outputs, and what is left behind.  Each case runs the fake passes, so a
+// their inputs and outputs, and what is left behind.  Each case runs the recording passes, so a
 // pass that reads a temporary file nobody wrote fails the case.
 #include <filesystem>
 #include <string>

@@ -120,9 +120,9 @@ void VekTree::install(const std::string& rel)
     fs::path p = path(rel);
     fs::create_directories(p.parent_path());
 #ifdef _WIN32
-    copy_program(built(FAKE_PASS_PATH), p.string());
+    copy_program(built(RECORDING_PASS_PATH), p.string());
 #else
-    fs::create_symlink(FAKE_PASS_PATH, p);
+    fs::create_symlink(RECORDING_PASS_PATH, p);
 #endif
 }
 

@@ -1,7 +1,7 @@
 // A temporary installation of the driver for end-to-end tests.
 //
 // On POSIX a working folder holds a file named literally C:\tools\BIN\vek.exe (a link to the
-// built driver), a folder C:\tools with bin/ inside where the fake pass program is installed
+// built driver), a folder C:\tools with bin/ inside where the recording pass program is installed
 // under every pass name, and a folder of fakes that stands alone on PATH.  The driver is
 // started from the working folder with argument 0 C:\tools\BIN\vek.exe, so its prefix is
 // C:\tools and the search entry C:\tools/bin/ finds the fakes.
@@ -38,7 +38,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Installs the fake pass as `rel` (a path relative to the working folder, or one under
+    // Installs the recording pass as `rel` (a path relative to the working folder, or one under
     // C:\tools).
     void install(const std::string& rel);
     void uninstall(const std::string& rel);
@@ -48,7 +48,7 @@ protected:
     run_result vek(const std::vector<std::string>& args,
                    const std::vector<std::pair<std::string, std::string>>& env = {},
                    const std::string& argv0 = DRIVER);
-    // The lines the fake passes logged since the last call, and a file in the working folder.
+    // The lines the recording passes logged since the last call, and a file in the working folder.
     std::string log();
     // The real name of `rel`: under the working folder, or under the installation for a name
     // that begins with C:\tools or D:\x.

@@ -120,7 +120,7 @@ TEST_F(DriverFaults, PassExitsNonZero)
 TEST_F(DriverFaults, PassKilledBySignal)
 {
     uninstall(std::string(BIN) + "/vek-cc1.exe");
-    std::filesystem::create_symlink(KILL_PASS_PATH, path(std::string(BIN) + "/vek-cc1.exe"));
+    std::filesystem::create_symlink(SELF_KILLING_PASS_PATH, path(std::string(BIN) + "/vek-cc1.exe"));
     for (const std::string& base : {std::string("x"), LONG}) {
         SCOPED_TRACE(base);
         put(base + ".c");

@@ -1,7 +1,7 @@
 // The driver under a build system: eight runs at once in one folder, interrupts sent to the
 // driver alone and to its process group, and a driver started with SIGCHLD ignored.  Each is
 // the built vek in a process of its own, in the installation tree of the driver tests, with
-// the fake pass told to sleep where a test needs a pass still running.  POSIX only.
+// the recording pass told to sleep where a test needs a pass still running.  POSIX only.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>

@@ -1,8 +1,34 @@
 // The installation prefix, the option texts naming the default include, library and
-// optimizer-rules directories, and the search entries made from the prefix.
+// optimizer-rules directories, and the program search list: its entries (from -B,
+// VEK_EXEC_PREFIX, the model and the prefix) and the look-up of a program in it.
 #include <cctype>
+#include <cstdio>
+#include <map>
 
 #include "driver.h"
+#include "messages.h"
+#include "platform.h"
+
+namespace {
+
+// The candidate for one search entry: its first '~' stands for the prefix.
+std::string candidate(const std::string& entry, const std::string& name)
+{
+    size_t tilde = entry.find('~');
+    if (tilde == std::string::npos) return entry + name;
+    return entry.substr(0, tilde) + settings.prefix + entry.substr(tilde + 1) + name;
+}
+
+}  // namespace
+
+void add_exec_prefix(const std::string& text)
+{
+    if (text.empty()) return;
+    for (const std::string& e : settings.exec_prefixes)
+        if (e == text) return;
+    if ((int)settings.exec_prefixes.size() >= MAX_EXEC_PREFIXES) fatal(MSG_TOO_MANY_B);
+    settings.exec_prefixes.push_back(text);
+}
 
 void add_exec_dir(const std::string& a, const std::string& b, const std::string& c)
 {
@@ -63,4 +89,32 @@ void setup_directories()
         add_exec_dir("/lib/vek", "", "");
     }
     add_exec_dir("/bin", "", "");
+}
+
+void list_search_entries()
+{
+    const std::vector<std::string>& entries = settings.exec_prefixes;
+    for (size_t k = 0; k < entries.size(); k++)
+        std::fprintf(stderr, MSG_PATH_ENTRY, (int)k, candidate(entries[k], "").c_str());
+}
+
+bool find_program(const std::string& name, std::string& path)
+{
+    // A run starts the same few programs over and over: the answer for a name is kept.
+    static std::map<std::string, std::string> found;  // name -> path; "" when in no entry
+    auto known = found.find(name);
+    if (known == found.end()) {
+        std::string at;
+        for (const std::string& entry : settings.exec_prefixes) {
+            std::string c = candidate(entry, name);
+            if (plat_file_exists(c)) {
+                at = c;
+                break;
+            }
+        }
+        known = found.emplace(name, at).first;
+    }
+    if (known->second.empty()) return false;
+    path = known->second;
+    return true;
 }

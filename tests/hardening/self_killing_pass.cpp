@@ -1,5 +1,5 @@
 // A pass program that dies by a signal: it logs its name and arguments to FAKE_PASS_LOG as the
-// fake pass does, starts writing its output file (after "-o"), then kills itself.
+// recording pass does, starts writing its output file (after "-o"), then kills itself.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-// The run as a whole: removal of the temporary files with its rm lines and "Error unlinking"
-// rule, the exit statuses, and the guard that keeps a pass or the link from writing over an
-// input.
+// Temporary files: their removal with its rm lines and "Error unlinking" rule and the exit
+// statuses that follow; names that someone else holds (a file, a folder, a link, an input)
+// are skipped and left alone.
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -8,9 +8,9 @@
 
 #include "vek_tree.h"
 
-using RunSequence = VekTree;
+using TempFiles = VekTree;
 
-TEST_F(RunSequence, TemporaryFilesAreRemoved)
+TEST_F(TempFiles, TemporaryFilesAreRemoved)
 {
     put("x.c");
     run_result r = vek({"-c", "x.c"});
@@ -40,7 +40,7 @@ rm $$00001$
     EXPECT_EQ(get("$$00000$"), "keep\n");
 }
 
-TEST_F(RunSequence, MissingTemporaryFile)
+TEST_F(TempFiles, MissingTemporaryFile)
 {
     // A pass that succeeds without writing its output: the clean-up reports it, status 1.
     put("x.c");
@@ -61,7 +61,7 @@ TEST_F(RunSequence, MissingTemporaryFile)
     EXPECT_EQ(r.status, 1);
 }
 
-TEST_F(RunSequence, TemporaryDirectory)
+TEST_F(TempFiles, TemporaryDirectory)
 {
     put("x.c");
     std::filesystem::create_directories(path("tmp"));
@@ -71,7 +71,7 @@ TEST_F(RunSequence, TemporaryDirectory)
     EXPECT_TRUE(temps().empty());
 }
 
-TEST_F(RunSequence, OutputWithATemporaryNameIsKept)
+TEST_F(TempFiles, OutputWithATemporaryNameIsKept)
 {
     // The program is linked into $$00001$, which also served as the compiler's output on the
     // way: the clean-up removes the other temporary files and keeps the program.
@@ -83,82 +83,7 @@ TEST_F(RunSequence, OutputWithATemporaryNameIsKept)
     EXPECT_EQ(get("$$00001$"), "brunm.exe output\n");
 }
 
-TEST_F(RunSequence, NoPassWritesOverAnInput)
-{
-    struct {
-        std::vector<std::string> args;
-        std::string victim;
-        std::string echo;  // what ran before the guard stopped the run
-    } cases[] = {
-        // The optimizer would read and write y.s.
-        {{"-S", "-O", "y.s"}, "y.s", ""},
-        // The assembler would write the C source.
-        {{"-c", "-o", "x.c", "x.c"}, "x.c",
-         at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
-C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
-)")},
-        // The same source reached by another path.
-        {{"-c", "-o", "./x.c", "x.c"}, "./x.c",
-         at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
-C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
-)")},
-        // The link would write an object it reads.
-        {{"-o", "z.o", "y.s", "z.o"}, "z.o",
-         at_prefix("C:\\tools/bin/kalvm.exe y.s -o $$00000$ -u -w -n y.s\n")},
-#ifdef _WIN32
-        // Names that differ only in case are one file on Windows: -S on x.S would write
-        // the source.
-        {{"-S", "x.S"}, "x.s", ""},
-#endif
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.victim);
-        for (const char* f : {"x.c", "y.s", "z.o", "x.S"}) put(f, "input\n");
-        std::vector<std::string> args = {"-v"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        run_result r = vek(args);
-        EXPECT_EQ(r.err, c.echo + "Input file " + c.victim + " would be overwritten\n");
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(get(c.victim), "input\n");
-        EXPECT_TRUE(temps().empty());
-    }
-
-    // An input named like a temporary file that is not there yet: the compiler would write
-    // it.
-    {
-        run_result r = vek({"-v", "-c", "x.c", "$$00001$"});
-        EXPECT_EQ(r.err, at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
-Input file $$00001$ would be overwritten
-)"));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(temps().empty());
-    }
-
-    // A hard link is the same file under another name.
-    std::error_code ec;
-    std::filesystem::create_hard_link(path("x.c"), path("same.c"), ec);
-    if (!ec) {
-        run_result r = vek({"-S", "-o", "same.c", "x.c"});
-        EXPECT_EQ(r.err, "Input file same.c would be overwritten\n");
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(get("x.c"), "input\n");
-        EXPECT_TRUE(temps().empty());
-    }
-
-    // A dry run reports it too, and the run ends there.
-    log();
-    put("y.s", "input\n");
-    run_result r = vek({"-vvv", "-S", "-O", "y.s", "w.c"});
-    EXPECT_EQ(r.err, at_prefix(R"(PATH0=C:\tools/lib/m09/
-PATH1=C:\tools/lib/
-PATH2=C:\tools/bin/
-Input file y.s would be overwritten
-)"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(log(), "");
-}
-
-TEST_F(RunSequence, NamesTakenBySomeoneElseAreSkipped)
+TEST_F(TempFiles, NamesTakenBySomeoneElseAreSkipped)
 {
     // A file and a folder of the user's with temporary names, and a named input with one:
     // the run claims the next free numbers and leaves all three as they were.
@@ -192,7 +117,7 @@ rm $$00004$
 }
 
 #ifndef _WIN32
-TEST_F(RunSequence, LinksPlantedInTheTemporaryFolderAreNotFollowed)
+TEST_F(TempFiles, LinksPlantedInTheTemporaryFolderAreNotFollowed)
 {
     put("x.c");
     put("victim", "victim\n");

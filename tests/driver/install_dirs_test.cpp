@@ -1,5 +1,6 @@
 // The installation prefix, the three layouts and the order of the program search list, seen
-// in the PATH lines and the directory options of a dry run.
+// in the PATH lines and the directory options of a dry run; its limit; the look-up of a
+// program in it.
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ struct layout_case {
 
 }  // namespace
 
-class Prefix : public VekTree {
+class InstallDirs : public VekTree {
 protected:
     // One dry run: the PATH lines and the directory options the passes receive.
     void expect(const layout_case& c)
@@ -60,7 +61,7 @@ protected:
     }
 };
 
-TEST_F(Prefix, LayoutsAndSearchEntries)
+TEST_F(InstallDirs, LayoutsAndSearchEntries)
 {
     const layout_case cases[] = {
         {DRIVER, {}, {}, R"(-IC:\tools/usr/include)", R"(-LC:\tools/lib/m09)",
@@ -90,7 +91,7 @@ TEST_F(Prefix, LayoutsAndSearchEntries)
     for (const layout_case& c : cases) expect(c);
 }
 
-TEST_F(Prefix, DriverPathsWithoutAPrefix)
+TEST_F(InstallDirs, DriverPathsWithoutAPrefix)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows gives the driver its full path, with a drive before any \\BIN "
@@ -106,7 +107,7 @@ TEST_F(Prefix, DriverPathsWithoutAPrefix)
     for (const layout_case& c : cases) expect(c);
 }
 
-TEST_F(Prefix, SearchListOrder)
+TEST_F(InstallDirs, SearchListOrder)
 {
     // -B values in order (a repeat dropped), VEK_EXEC_PREFIX, the model g entry, then the
     // entries made from the prefix; '~' stands for the prefix, only the first one.
@@ -124,4 +125,62 @@ PATH6=C:\tools/bin/
     r = vek({"-vvv", "-c", "y.s"}, {{"VEK_EXEC_PREFIX", ""}});
     EXPECT_EQ(path_lines(r.err), at_prefix("PATH0=C:\\tools/lib/m09/\nPATH1=C:\\tools/lib/\n"
                                            "PATH2=C:\\tools/bin/\n"));
+}
+
+TEST_F(InstallDirs, SearchListHoldsFifteenEntries)
+{
+    // Model 9 adds three entries of its own after the -B values: twelve -B values fill the
+    // list, a thirteenth distinct one overflows it; a repeated value takes no place.
+    std::vector<std::string> args = {"-vvv", "-c", "y.s"};
+    std::string paths;
+    for (int k = 0; k < 12; k++) {
+        args.push_back("-B" + std::to_string(k) + "/");
+        args.push_back("-B" + std::to_string(k) + "/");
+        paths += "PATH" + std::to_string(k) + "=" + std::to_string(k) + "/\n";
+    }
+    paths += at_prefix("PATH12=C:\\tools/lib/m09/\nPATH13=C:\\tools/lib/\n"
+                       "PATH14=C:\\tools/bin/\n");
+    run_result r = vek(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.substr(0, paths.size()), paths);
+
+    args.push_back("-B12/");
+    r = vek(args);
+    EXPECT_EQ(r.err, at_prefix("C:\\tools\\BIN\\vek.exe: Fatal error: Too many -B options.\n"));
+    EXPECT_EQ(r.status, 1);
+
+    // The same limit holds for VEK_EXEC_PREFIX.
+    args.pop_back();
+    r = vek(args, {{"VEK_EXEC_PREFIX", "e/"}});
+    EXPECT_EQ(r.err, at_prefix("C:\\tools\\BIN\\vek.exe: Fatal error: Too many -B options.\n"));
+}
+
+TEST_F(InstallDirs, LookupThroughSearchEntries)
+{
+    put("y.s");
+    // '~' in an entry stands for the prefix; an entry without a trailing '/' is a plain
+    // prefix of the name.
+    install("C:\\tools/x/kalvm.exe");
+    run_result r = vek({"-v", "-c", "-B~/x/", "y.s"});
+    EXPECT_EQ(r.err, at_prefix("C:\\tools/x/kalvm.exe y.s -o y.o -u -w -n y.s\n"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(log(), "kalvm.exe y.s -o y.o -u -w -n y.s\n");
+    EXPECT_EQ(get("y.o"), "kalvm.exe output\n");
+
+    install("pre-kalvm.exe");
+    r = vek({"-v", "-c", "-Bpre-", "y.s"});
+    EXPECT_EQ(r.err, "pre-kalvm.exe y.s -o y.o -u -w -n y.s\n");
+    EXPECT_EQ(log(), "kalvm.exe y.s -o y.o -u -w -n y.s\n");
+
+    // A search entry far longer than any fixed buffer still works.  (Not on Windows, whose
+    // file services take names of at most 259 characters.)
+#ifndef _WIN32
+    std::string deep = "d";
+    for (int k = 0; k < 6; k++) deep += "/" + std::string(200, 'a' + k);
+    install(deep + "/kalvm.exe");
+    r = vek({"-v", "-c", "-B" + deep + "/", "y.s"});
+    EXPECT_EQ(r.err, deep + "/kalvm.exe y.s -o y.o -u -w -n y.s\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(log(), "kalvm.exe @VEKARGZ=y.s -o y.o -u -w -n y.s\n");  // a long path
+#endif
 }

@@ -1,0 +1,45 @@
+// The claimed files that an interrupt removes, for both halves of the platform layer.  Each
+// keeps one list and changes it only where its interrupt handler cannot run (interrupts
+// blocked, or under the handler's lock); the handler reads it as it stands.
+#ifndef VEK_HELD_FILES_H
+#define VEK_HELD_FILES_H
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+struct held_list {
+    std::vector<char*> names;  // null once released
+    size_t first = 0;          // no held name before this place
+};
+
+// A copy of `path` for the list, with room made for it: allocated before the list is locked.
+inline char* held_copy(held_list& list, const std::string& path)
+{
+    list.names.reserve(list.names.size() + 1);
+    char* copy = new char[path.size() + 1];
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    return copy;
+}
+
+// The place of `path`, or the list's size when it is not held.  The clean-up releases in
+// claiming order, the check after a pass the name claimed last.
+inline size_t held_place(const held_list& list, const std::string& path)
+{
+    const std::vector<char*>& n = list.names;
+    if (!n.empty() && n.back() && path == n.back()) return n.size() - 1;
+    for (size_t k = list.first; k < n.size(); k++)
+        if (n[k] && path == n[k]) return k;
+    return n.size();
+}
+
+// Takes place `k` out of the list; the copy to delete once the list is unlocked.
+inline char* held_drop(held_list& list, size_t k)
+{
+    char* name = k < list.names.size() ? list.names[k] : nullptr;
+    if (name) list.names[k] = nullptr;
+    while (list.first < list.names.size() && !list.names[list.first]) list.first++;
+    return name;
+}
+
+#endif

@@ -1,0 +1,84 @@
+// The guard that keeps a pass or the link from writing over a file it reads or one named as
+// an input: by the same name, another path or a link, also in a dry run.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vek_tree.h"
+
+using OverwriteGuard = VekTree;
+
+TEST_F(OverwriteGuard, NoPassWritesOverAnInput)
+{
+    struct {
+        std::vector<std::string> args;
+        std::string victim;
+        std::string echo;  // what ran before the guard stopped the run
+    } cases[] = {
+        // The optimizer would read and write y.s.
+        {{"-S", "-O", "y.s"}, "y.s", ""},
+        // The assembler would write the C source.
+        {{"-c", "-o", "x.c", "x.c"}, "x.c",
+         at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
+)")},
+        // The same source reached by another path.
+        {{"-c", "-o", "./x.c", "x.c"}, "./x.c",
+         at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
+)")},
+        // The link would write an object it reads.
+        {{"-o", "z.o", "y.s", "z.o"}, "z.o",
+         at_prefix("C:\\tools/bin/kalvm.exe y.s -o $$00000$ -u -w -n y.s\n")},
+#ifdef _WIN32
+        // Names that differ only in case are one file on Windows: -S on x.S would write
+        // the source.
+        {{"-S", "x.S"}, "x.s", ""},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.victim);
+        for (const char* f : {"x.c", "y.s", "z.o", "x.S"}) put(f, "input\n");
+        std::vector<std::string> args = {"-v"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        run_result r = vek(args);
+        EXPECT_EQ(r.err, c.echo + "Input file " + c.victim + " would be overwritten\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(get(c.victim), "input\n");
+        EXPECT_TRUE(temps().empty());
+    }
+
+    // An input named like a temporary file that is not there yet: the compiler would write
+    // it.
+    {
+        run_result r = vek({"-v", "-c", "x.c", "$$00001$"});
+        EXPECT_EQ(r.err, at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+Input file $$00001$ would be overwritten
+)"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(temps().empty());
+    }
+
+    // A hard link is the same file under another name.
+    std::error_code ec;
+    std::filesystem::create_hard_link(path("x.c"), path("same.c"), ec);
+    if (!ec) {
+        run_result r = vek({"-S", "-o", "same.c", "x.c"});
+        EXPECT_EQ(r.err, "Input file same.c would be overwritten\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(get("x.c"), "input\n");
+        EXPECT_TRUE(temps().empty());
+    }
+
+    // A dry run reports it too, and the run ends there.
+    log();
+    put("y.s", "input\n");
+    run_result r = vek({"-vvv", "-S", "-O", "y.s", "w.c"});
+    EXPECT_EQ(r.err, at_prefix(R"(PATH0=C:\tools/lib/m09/
+PATH1=C:\tools/lib/
+PATH2=C:\tools/bin/
+Input file y.s would be overwritten
+)"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(log(), "");
+}
