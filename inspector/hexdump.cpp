@@ -19,7 +19,7 @@ static char dump_line[80];
 static int line_pos;
 
 // Bytes that show as themselves; every other one as '.'.
-static bool printable(int v) { return v >= 33 && v <= 126; }
+static constexpr bool printable(int v) { return v >= 33 && v <= 126; }
 
 static void print_dump_line()
 {
@@ -60,20 +60,24 @@ constexpr int DUMP_BLOCK_LINES = 256;
 struct dump_tables {
     char hex[256][2];
     char shown[256];
-    dump_tables()
-    {
-        static const char hex_digits[] = "0123456789abcdef";
-        for (int v = 0; v < 256; v++) {
-            hex[v][0] = hex_digits[v >> 4];
-            hex[v][1] = hex_digits[v & 15];
-            shown[v] = printable(v) ? char(v) : '.';
-        }
-    }
 };
+
+// Built at compile time: no start-up work and no guard for a local static.
+constexpr dump_tables make_dump_tables()
+{
+    dump_tables t{};
+    const char hex_digits[] = "0123456789abcdef";
+    for (int v = 0; v < 256; v++) {
+        t.hex[v][0] = hex_digits[v >> 4];
+        t.hex[v][1] = hex_digits[v & 15];
+        t.shown[v] = printable(v) ? char(v) : '.';
+    }
+    return t;
+}
+constexpr dump_tables tables = make_dump_tables();
 
 static void format_dump_line(const unsigned char* in, char* out)
 {
-    static const dump_tables tables;
     for (int i = 0; i < HALF_LINE; i++) {
         std::memcpy(out + LINE_START + 3 * i, tables.hex[in[i]], 2);
         std::memcpy(out + LINE_START + SECOND_HALF_COLUMN + 3 * i, tables.hex[in[i + HALF_LINE]], 2);

@@ -124,13 +124,23 @@ std::int32_t read_sized(int code)
     }
 }
 
+// Whole runs out of the buffer at a time; the refill hands over the first byte of the next.
 int read_bytes(unsigned char* out, int count)
 {
     int got = 0;
     while (got < count) {
-        int c = read_byte();
-        if (c < 0) break;
-        out[got++] = std::uint8_t(c);
+        std::size_t avail = cur_input.len - cur_input.index;
+        if (avail == 0) {
+            int c = refill_input();
+            if (c < 0) break;
+            out[got++] = std::uint8_t(c);
+            continue;
+        }
+        std::size_t n = std::size_t(count - got);
+        if (n > avail) n = avail;
+        std::memcpy(out + got, cur_input.data + cur_input.index, n);
+        cur_input.index += n;
+        got += int(n);
     }
     return got;
 }

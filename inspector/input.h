@@ -16,7 +16,10 @@ int refill_input();  // the slow path of read_byte
 
 struct input_buffer {
     static constexpr std::size_t SIZE = 64 * 1024;
-    unsigned char data[SIZE];
+    // Bytes past the end that may be read (never used): readers that copy in words may read
+    // a little beyond the last byte they need.
+    static constexpr std::size_t SLACK = 8;
+    unsigned char data[SIZE + SLACK];
     std::size_t len;    // valid bytes in data
     std::size_t index;  // next byte to hand out
     std::int64_t start; // file position of data[0]

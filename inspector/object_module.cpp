@@ -9,6 +9,7 @@
 #include "hexdump.h"
 #include "input.h"
 #include "kenx.h"
+#include "listing.h"
 #include "report.h"
 
 struct module_header {
@@ -35,6 +36,9 @@ constexpr std::int32_t SYM_UNDEFINED = 0x004F;  // imported, segment 15
 constexpr std::int32_t SYM_IMPORT_COMMON = 0x0043;
 constexpr std::int32_t SYM_LOCAL_COMMON = 0x2003;
 constexpr int SYM_SIZE_CODE_SHIFT = 14;
+constexpr int SYM_ENTRY_HEAD = 4;  // name offset and flags, a word each
+constexpr std::uint32_t VALUE_MASK[4] = {0, 0xFF, 0xFFFF, 0xFFFFFFFF};  // by size code
+constexpr std::size_t SYM_ENTRY_MAX = SYM_ENTRY_HEAD + 4;
 
 constexpr int SEGMENTS = 16;
 constexpr int SIZE_CODE_BYTES = 4;  // two bits per segment
@@ -66,12 +70,13 @@ struct module_sizes {
 static module_header cur_module;
 static obj_symbol* symbols;
 static const char** sym_names;
-static char* string_table;
+static char* string_table;  // the module's own copy of its string table
+static const char* strings;  // the table read: string_table, or in place in the input buffer
 static std::int64_t string_pos;
 
 static const char* const reloc_size_names[4] = {"ERR", "DB", "DW", "DD"};
 static const char dump_type_letters[] = "T12D456789abcdeUAhijklmnopqrstuv";
-static const char export_letters[] = "T12D456789abcdeU";
+constexpr char export_letters[] = "T12D456789abcdeU";
 
 void release_module()
 {
@@ -81,6 +86,7 @@ void release_module()
     symbols = nullptr;
     sym_names = nullptr;
     string_table = nullptr;
+    strings = nullptr;
 }
 
 // ---- Reader ---------------------------------------------------------------------------------
@@ -103,48 +109,106 @@ static void read_module_header()
     cur_module.sym_count = read_word();
 }
 
+// Decodes entries in place from the input buffer while the longest entry still fits; returns
+// how many of the `count` from `first` on were decoded.  These files are little-endian.
+static std::size_t decode_buffered_symbols(std::size_t first, std::size_t count)
+{
+    std::size_t avail;
+    const unsigned char* start = buffered_input(&avail);
+    const unsigned char* p = start;
+    const unsigned char* last = avail >= SYM_ENTRY_MAX ? start + (avail - SYM_ENTRY_MAX) : nullptr;
+    std::size_t i = first;
+    for (; i < count && last && p <= last; i++) {
+        int flags = p[2] | p[3] << 8;
+        int code = flags >> SYM_SIZE_CODE_SHIFT;
+        // Four bytes are always there to read; the size code says how many of them count.
+        std::uint32_t four = std::uint32_t(p[4]) | std::uint32_t(p[5]) << 8 |
+                             std::uint32_t(p[6]) << 16 | std::uint32_t(p[7]) << 24;
+        symbols[i].name_offset = p[0] | p[1] << 8;
+        symbols[i].flags = flags;
+        symbols[i].value = std::int32_t(four & VALUE_MASK[code]);
+        p += SYM_ENTRY_HEAD + ((1 << code) >> 1);  // widths 0, 1, 2, 4: the next entry's place
+    }
+    skip_buffered_input(std::size_t(p - start));
+    return i - first;
+}
+
 static int read_symbols()
 {
     if (cur_module.sym_count < 0) return show_error(ERR_BAD_SYMBOL_TABLE);
     std::size_t count = std::size_t(cur_module.sym_count);
     // One element more than needed so that a count of 0 still gets a table.
-    symbols = static_cast<obj_symbol*>(std::calloc(count + 1, sizeof(obj_symbol)));
-    sym_names = static_cast<const char**>(std::calloc(count + 1, sizeof(const char*)));
+    symbols = static_cast<obj_symbol*>(std::malloc((count + 1) * sizeof(obj_symbol)));
+    sym_names = static_cast<const char**>(std::malloc((count + 1) * sizeof(const char*)));
     if (!symbols || !sym_names) return show_error(ERR_OUT_OF_MEMORY);
-    for (std::size_t i = 0; i < count; i++) {
+    std::size_t i = 0;
+    while (i < count) {
+        i += decode_buffered_symbols(i, count);
+        if (i == count) break;
+        // Near the end of the buffer or of the file: one entry value by value.
         int name_offset = read_word();
         int flags = read_word();
         if (name_offset < 0 || flags < 0) {
             std::fputs("!!! EOF in symbol table\n", stdout);
+            // The entries the file does not hold read as zero.
+            std::memset(symbols + i, 0, (count - i) * sizeof(obj_symbol));
             return 0;
         }
         symbols[i].name_offset = name_offset;
         symbols[i].flags = flags;
         symbols[i].value = read_sized(flags >> SYM_SIZE_CODE_SHIFT);
+        i++;
     }
     return 0;
 }
 
-static int read_strings()
+static_assert(input_buffer::SLACK >= LISTING_STRING_SLACK, "names in place are copied in words");
+
+// The string table.  `in_place` (the symbol list, which reads nothing more before it has
+// printed every name): a table that lies whole in the input buffer and ends in a NUL is used
+// where it is, with no copy.
+static int read_strings(bool in_place)
 {
     std::int32_t len = cur_module.string_len < 0 ? 0 : cur_module.string_len;
     cur_module.string_len = len;
-    string_table = static_cast<char*>(std::calloc(std::size_t(len) + 1, 1));
-    if (!string_table) return show_error(ERR_OUT_OF_MEMORY);
     string_pos = input_pos();
-    read_bytes(reinterpret_cast<unsigned char*>(string_table), len);
+    std::size_t avail;
+    const unsigned char* here = buffered_input(&avail);
+    if (in_place && len > 0 && avail >= std::size_t(len) && here[len - 1] == 0) {
+        strings = reinterpret_cast<const char*>(here);
+        skip_buffered_input(std::size_t(len));
+        return 0;
+    }
+    // The symbol list copies names in words: room for that past the last NUL.
+    string_table = static_cast<char*>(std::malloc(std::size_t(len) + 1 + LISTING_STRING_SLACK));
+    if (!string_table) return show_error(ERR_OUT_OF_MEMORY);
+    int got = read_bytes(reinterpret_cast<unsigned char*>(string_table), len);
+    // What the file does not hold reads as zero, and the table always ends in a NUL.
+    std::memset(string_table + got, 0, std::size_t(len - got) + 1 + LISTING_STRING_SLACK);
+    strings = string_table;
     return 0;
 }
 
-// Every symbol's name in the string table; a name offset beyond the table gives the empty
-// name at its end.
+// The size table shows no names: the string table is only passed over.
+static void skip_strings()
+{
+    std::int32_t len = cur_module.string_len < 0 ? 0 : cur_module.string_len;
+    seek_input(input_pos() + len);
+}
+
+// A symbol's name in the string table; a name offset beyond the table gives the empty name at
+// its end.
+static const char* symbol_name(const obj_symbol& sym)
+{
+    static const char empty_name[LISTING_STRING_SLACK + 1] = {};
+    if (sym.name_offset >= cur_module.string_len) return empty_name;
+    return strings + sym.name_offset;
+}
+
+// Every symbol's name, for the relocations of the byte-code listing.
 static void name_symbols()
 {
-    for (std::int32_t i = 0; i < cur_module.sym_count; i++) {
-        std::int32_t offset = symbols[i].name_offset;
-        if (offset > cur_module.string_len) offset = cur_module.string_len;
-        sym_names[i] = string_table + offset;
-    }
+    for (std::int32_t i = 0; i < cur_module.sym_count; i++) sym_names[i] = symbol_name(symbols[i]);
 }
 
 static module_sizes sizes_of_module()
@@ -187,7 +251,7 @@ static void dump_module_header()
 }
 
 // The symbol lister's letter for a type word.
-static char nm_letter(std::int32_t sym_type)
+static constexpr char nm_letter(std::int32_t sym_type)
 {
     switch (sym_type) {
     case 0x0000: return 't';
@@ -208,33 +272,98 @@ static char nm_letter(std::int32_t sym_type)
     return '?';
 }
 
-// The symbol lines of the dump or the symbol list.
-static void list_symbols()
+// The same for every type word at once, made at compile time: the symbol list looks a letter
+// up without a branch.
+struct nm_letter_table {
+    char letter[SYM_TYPE_MASK + 1];
+};
+static constexpr nm_letter_table make_nm_letters()
 {
-    if (options.personality == PERS_NM && options.several_files && options.prefix_file_name == 0)
-        std::printf("\n%s:\n", cur_file.name);
+    nm_letter_table t{};
+    for (std::int32_t type = 0; type <= SYM_TYPE_MASK; type++) t.letter[type] = nm_letter(type);
+    return t;
+}
+static constexpr nm_letter_table nm_letters = make_nm_letters();
+
+// The symbol lines of the dump.
+static void dump_symbols()
+{
     for (std::int32_t i = 0; i < cur_module.sym_count; i++) {
         const obj_symbol& sym = symbols[i];
         std::int32_t sym_type = sym.flags & SYM_TYPE_MASK;
-        if (options.personality == PERS_DUMP) {
-            std::printf("SYM %-4d %08lx ", int(i), hex32(sym.value));
-            std::fputc((sym_type & SYM_COMMON) ? 'C' : '.', stdout);
-            std::fputc((sym_type & SYM_NOTE_N) ? 'N' : '.', stdout);
-            std::fputc((sym_type & SYM_EXPORT) ? 'E' : '.', stdout);
-            std::fputc((sym_type & SYM_IMPORT) ? 'I' : '.', stdout);
-            std::fputc(dump_type_letters[sym_type & 0x1F], stdout);
-            if (sym_type & 0x1E20) std::printf(" %04x", unsigned(sym_type));
-            std::printf(" %s\n", sym_names[i]);
-        } else {
-            if (options.prefix_file_name) std::printf("%s: ", cur_file.name);
-            if (sym_type == SYM_UNDEFINED || sym_type == SYM_IMPORT)
-                std::fputs("         ", stdout);
-            else
-                std::printf("%08lx ", hex32(sym.value));
-            std::printf("%c %s\n", nm_letter(sym_type), sym_names[i]);
-        }
+        std::printf("SYM %-4d %08lx ", int(i), hex32(sym.value));
+        std::fputc((sym_type & SYM_COMMON) ? 'C' : '.', stdout);
+        std::fputc((sym_type & SYM_NOTE_N) ? 'N' : '.', stdout);
+        std::fputc((sym_type & SYM_EXPORT) ? 'E' : '.', stdout);
+        std::fputc((sym_type & SYM_IMPORT) ? 'I' : '.', stdout);
+        std::fputc(dump_type_letters[sym_type & 0x1F], stdout);
+        if (sym_type & 0x1E20) std::printf(" %04x", unsigned(sym_type));
+        std::printf(" %s\n", sym_names[i]);
     }
-    if (options.personality == PERS_DUMP) std::printf("\n");
+    std::printf("\n");
+}
+
+// The symbol list, formatted by hand: archives of many modules make it long.  Each line is
+// the file name and ": " with -o, the value or blanks, the letter, the name.
+static void list_symbols()
+{
+    if (options.several_files && options.prefix_file_name == 0)
+        std::printf("\n%s:\n", cur_file.name);
+    constexpr std::size_t FIELDS_LEN = 11;  // "%08lx %c "
+    const char* file_name = cur_file.name;
+    std::size_t file_name_len = options.prefix_file_name ? std::strlen(file_name) : 0;
+    std::size_t prefix_len = options.prefix_file_name ? file_name_len + 2 : 0;
+    // Room for a line with a short name; a very long file name makes every line take the
+    // long way.
+    std::size_t line_room = prefix_len + FIELDS_LEN + SHORT_NAME_LEN + 1;
+    bool fast = line_room <= listing_block::SIZE;
+    const obj_symbol* syms = symbols;
+    const std::int32_t count = cur_module.sym_count;
+    char* at = open_listing();
+    for (std::int32_t i = 0; i < count; i++) {
+        std::int32_t sym_type = syms[i].flags & SYM_TYPE_MASK;
+        const char* name = symbol_name(syms[i]);
+        // The fields go straight into the block: bytes stored one by one and read back as a
+        // word would stall the copy.
+        char fields[FIELDS_LEN];
+        char* out = fields;
+        if (fast) {
+            at = listing_room(at, line_room);
+            if (prefix_len) {
+                std::memcpy(at, file_name, file_name_len);
+                at[file_name_len] = ':';
+                at[file_name_len + 1] = ' ';
+                at += prefix_len;
+            }
+            out = at;
+        }
+        if (sym_type == SYM_UNDEFINED || sym_type == SYM_IMPORT)
+            std::memset(out, ' ', 8);
+        else
+            format_hex8(out, std::uint32_t(syms[i].value));
+        out[8] = ' ';
+        out[9] = nm_letters.letter[sym_type];
+        out[10] = ' ';
+        if (fast) {
+            at += FIELDS_LEN;
+            std::size_t len = copy_short_name(at, name);
+            if (len < SHORT_NAME_LEN) {
+                at[len] = '\n';
+                at += len + 1;
+                continue;
+            }
+        } else {
+            if (prefix_len) {
+                at = put_listing(at, file_name, file_name_len);
+                at = put_listing(at, ": ", 2);
+            }
+            at = put_listing(at, fields, FIELDS_LEN);
+        }
+        at = put_listing(at, name, std::strlen(name));
+        at = put_listing(at, "\n", 1);
+    }
+    close_listing(at);
+    end_listing();
 }
 
 // The target of a symbol relocation; an index outside the table names no symbol.
@@ -303,10 +432,18 @@ void inspect_object_file(const char* file_name, const char* archive_name, int mo
         if (i != 1 && options.personality == PERS_DUMP) std::printf("OBJECTSECTION %d\n", i);
         read_module_header();
         if (read_symbols() < 0) break;
-        if (read_strings() < 0) break;
-        name_symbols();
-        if (options.personality == PERS_DUMP) dump_module_header();
-        if (options.personality != PERS_SIZE) list_symbols();
+        if (options.personality == PERS_SIZE) {
+            skip_strings();
+        } else if (read_strings(options.personality == PERS_NM) < 0) {
+            break;
+        }
+        if (options.personality == PERS_DUMP) {
+            name_symbols();
+            dump_module_header();
+            dump_symbols();
+        } else if (options.personality == PERS_NM) {
+            list_symbols();
+        }
         if (options.personality != PERS_NM) {
             module_sizes m = sizes_of_module();
             if (archive_name)

@@ -1,5 +1,7 @@
 // Object module files: the module reader, the dump with its byte-code listing, the size rows
 // and the symbol list, files of several modules and damaged files.
+#include <cstdio>
+
 #include "kenx_fixture.h"
 
 namespace {
@@ -126,6 +128,67 @@ TEST_F(KenxObject, SymbolLettersFlagsAndBss)
         << r.out;
     // bss counts the two common blocks: 0x10 + 0x100.
     EXPECT_NE(r.out.find("0\t0\t272\t272\t110\ts.o\n"), std::string::npos);
+}
+
+// The symbol list is formatted by hand in blocks: names of every length around the word and
+// block sizes, values of every width, many modules so that tables straddle the reader's 64 KiB
+// blocks, a name longer than an output block, names past the table, and -o.
+TEST_F(KenxObject, SymbolListOfManyModulesAndNamesOfEveryLength)
+{
+    struct kind {
+        unsigned flags;
+        char letter;
+        bool shown;
+    };
+    const kind kinds[] = {{0x8080, 'T', true}, {0x004F, 'U', false}, {0x4043, 'C', true},
+                          {0xC083, 'D', true}, {0x4000, 't', true},  {0x0040, 'T', false}};
+    const std::uint32_t values[] = {0x12345678, 0, 0xAB, 0xFFFFFFFF, 0x9, 0};
+    std::vector<ar_member> members;
+    std::string listing;
+    for (int m = 0; m < 120; m++) {
+        obj_module mod;
+        for (int k = 0; k < 40; k++) {
+            const kind& kd = kinds[(m + k) % 6];
+            std::uint32_t value = values[(m * 7 + k) % 6];
+            unsigned code = kd.flags >> 14;
+            if (code == 1) value &= 0xFF;
+            if (code == 2) value &= 0xFFFF;
+            if (code == 0) value = 0;
+            std::string name(std::size_t((m * 3 + k * 5) % 72), char('a' + k % 26));
+            if (!name.empty()) name[0] = '_';
+            mod.syms.push_back({name, kd.flags, value});
+            char field[16];
+            std::snprintf(field, sizeof field, "%08x", unsigned(value));
+            listing += (kd.shown ? std::string(field) : std::string(8, ' ')) + " " + kd.letter +
+                       " " + name + "\n";
+        }
+        members.push_back({"m" + std::to_string(m) + ".o", object_file_bytes({mod})});
+    }
+    obj_module big;
+    big.syms = {{std::string(40000, 'x'), 0x8080, 1}, {"past", 0x8080, 2, 60000}, {"y", 0x4000, 3}};
+    members.push_back({"big.o", object_file_bytes({big})});
+    listing += "00000001 T " + std::string(40000, 'x') + "\n00000002 T \n00000003 t y\n";
+    put("lib.a", archive_bytes(members));
+    expect_run(kenx({"-n", "lib.a"}), 0, listing, "");
+
+    std::string prefixed;
+    for (std::size_t at = 0; at < listing.size();) {
+        std::size_t end = listing.find('\n', at) + 1;
+        prefixed += "lib.a: " + listing.substr(at, end - at);
+        at = end;
+    }
+    expect_run(kenx({"-n", "-o", "lib.a"}), 0, prefixed, "");
+}
+
+// A string table that does not end in a NUL: its last name ends with the table.
+TEST_F(KenxObject, SymbolListOfATableWithoutItsLastNul)
+{
+    obj_module m;
+    m.syms = {{"first", 0x8080, 1}, {"last", 0x8080, 2}};
+    bytes file = object_file_bytes({m});
+    file[5 + 8] -= 1;  // string_len: the table stops before the NUL after "last"
+    put("cut.o", file);
+    expect_run(kenx({"-n", "cut.o"}), 0, "00000001 T first\n00000002 T last\n", "");
 }
 
 TEST_F(KenxObject, ByteCodeListing)
