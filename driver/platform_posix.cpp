@@ -55,7 +55,8 @@ void restore_mask(const sigset_t& old)
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// Async-signal-safe only: kill, waitpid, unlink, sigaction, sigprocmask, raise.
+// Async-signal-safe only: kill, waitpid, unlink, sigaction, sigprocmask, raise.  A child that
+// plat_run reaped just before the signal came is gone: kill and waitpid then fail, harmlessly.
 void on_interrupt(int sig)
 {
     pid_t child = running_child;
