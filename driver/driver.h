@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform.h"
-#include "vek_version.h"  // VEK_VERSION_*: printed by a version request, passed to the preprocessors
+// VEK_VERSION_*: printed by a version request, passed to the preprocessors.
+#include "vek_version.h"
 
 constexpr int MAX_EXEC_PREFIXES = 15;  // places in the program search list
 constexpr size_t HANDOVER_LENGTH = 128;  // commands this long travel through VEKARGZ

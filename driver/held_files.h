@@ -13,13 +13,19 @@ struct held_list {
     size_t first = 0;          // no held name before this place
 };
 
-// A copy of `path` for the list, with room made for it: allocated before the list is locked.
-inline char* held_copy(held_list& list, const std::string& path)
+// A copy of `path` for the list, allocated before the list is locked.  The list itself grows
+// only while it is locked (held_add): a handler that met it half moved would read freed memory.
+inline char* held_copy(const std::string& path)
 {
-    list.names.reserve(list.names.size() + 1);
     char* copy = new char[path.size() + 1];
     std::memcpy(copy, path.c_str(), path.size() + 1);
     return copy;
+}
+
+// Adds a copy made by held_copy; called with the list locked.
+inline void held_add(held_list& list, char* copy)
+{
+    list.names.push_back(copy);
 }
 
 // The place of `path`, or the list's size when it is not held.  The clean-up releases in

@@ -98,7 +98,8 @@ void preprocess_c(input_file& entry)
     const driver_settings& s = settings;
     start_preprocessor();
     // The compiler as preprocessor can preprocess and compile in one run.
-    bool one_run = compiler_chosen() && s.target != TARGET_VANC && s.opt_e < 2 && !s.ansi && s.do_compile;
+    bool one_run = compiler_chosen() && s.target != TARGET_VANC && s.opt_e < 2 && !s.ansi &&
+                   s.do_compile;
     if (one_run)
         set_pass_files(entry, !s.optimize && !s.do_assemble, 's', s.target < TARGET_HOST);
     else
@@ -132,7 +133,8 @@ void compile_c(input_file& entry)
 {
     const driver_settings& s = settings;
     start_command(compiler_program());
-    set_pass_files(entry, !s.optimize && !s.do_assemble, 's', s.target != TARGET_VANC && s.target != TARGET_HOST);
+    set_pass_files(entry, !s.optimize && !s.do_assemble, 's',
+                   s.target != TARGET_VANC && s.target != TARGET_HOST);
     if (s.target < TARGET_HOST && !s.do_assemble) add_arg("-t");
     if (s.opt_7) add_arg("-7");
     add_pass_options('c');

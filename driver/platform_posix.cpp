@@ -1,6 +1,6 @@
 // POSIX half of the platform layer: programs are started from an argument vector, never
-// through a shell (on Linux with vfork+execve, elsewhere with posix_spawn); interrupts are caught so that no claimed file outlives the
-// run and no pass outlives the driver.
+// through a shell (on Linux with vfork+execve, elsewhere with posix_spawn); interrupts are
+// caught so that no claimed file outlives the run and no pass outlives the driver.
 #include "platform.h"
 
 #include "held_files.h"
@@ -55,7 +55,8 @@ void restore_mask(const sigset_t& old)
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// Async-signal-safe only: kill, waitpid, unlink, sigaction, sigprocmask, raise.
+// Async-signal-safe only: kill, waitpid, unlink, sigaction, sigprocmask, raise.  A child that
+// plat_run reaped just before the signal came is gone: kill and waitpid then fail, harmlessly.
 void on_interrupt(int sig)
 {
     pid_t child = running_child;
@@ -283,7 +284,7 @@ bool plat_remove_file(const std::string& path)
 
 plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
 {
-    char* copy = held_copy(held, path);
+    char* copy = held_copy(path);
     sigset_t old = block_interrupts();
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     plat_claim result = fd >= 0 ? CLAIM_MADE : errno == EEXIST ? CLAIM_TAKEN : CLAIM_FAILED;
@@ -295,7 +296,7 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
         struct stat st;
         if (fstat(fd, &st) == 0) fill_stamp(st, stamp);
         close(fd);
-        held.names.push_back(copy);
+        held_add(held, copy);
     }
     restore_mask(old);
     if (result != CLAIM_MADE) delete[] copy;

@@ -184,7 +184,7 @@ bool plat_remove_file(const std::string& path)
 
 plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
 {
-    char* copy = held_copy(held, path);
+    char* copy = held_copy(path);
     EnterCriticalSection(&lock);
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -201,7 +201,7 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
         BY_HANDLE_FILE_INFORMATION info;
         if (GetFileInformationByHandle(h, &info)) fill_stamp(info, stamp);
         CloseHandle(h);
-        held.names.push_back(copy);
+        held_add(held, copy);
     }
     LeaveCriticalSection(&lock);
     if (result != CLAIM_MADE) delete[] copy;

@@ -289,3 +289,31 @@ TEST_F(Commands, BareNamesAreSoughtAlongPath)
     EXPECT_EQ(get("p"), "gcc output\n");
 }
 #endif
+
+#ifdef _WIN32
+TEST_F(Commands, DirectStartUpToTheCommandLineLimit)
+{
+    // A long command with a blank in an argument is started directly: on Windows its quoted
+    // command line holds at most 32 767 characters with the terminating null.  Up to that it
+    // runs; beyond it nothing starts and the run fails with its own message.
+    put("y.s");
+    const std::string program = at_prefix("C:\\tools/bin/kalvm.exe");
+    for (size_t size : {size_t(32766), size_t(32767)}) {
+        SCOPED_TRACE(size);
+        // kalvm.exe y.s -o y.o -u "a b..." -w -n y.s
+        const std::string rest = "kalvm.exe y.s -o y.o -u \"\" -w -n y.s";
+        std::string blank = "a b" + std::string(size - rest.size() - 3, 'x');
+        run_result r = vek({"-c", "y.s", "-A", blank});
+        if (size <= 32766) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(log(), "kalvm.exe y.s -o y.o -u '" + blank + "' -w -n y.s\n");
+        } else {
+            EXPECT_EQ(r.err, "Unable to execute " + program +
+                                 ": the command is too long to start with its arguments whole\n");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(log(), "");
+        }
+    }
+}
+#endif
