@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "file_identity.h"
+
 // The driver's own path: on POSIX argument 0 exactly as received; on Windows the full path of
 // the running executable, which is what a Windows program is given as its own name.
 std::string plat_program_path(const char* argv0);
@@ -42,23 +44,22 @@ void plat_unset_env(const char* name);
 bool plat_remove_file(const std::string& path);
 
 // Do two file names name the same file by the host's rules for names (case matters or not)?
-bool plat_same_name(const std::string& a, const std::string& b);
+inline bool plat_same_name(const std::string& a, const std::string& b)
+{
+    return same_name(a.c_str(), b.c_str());
+}
 // The name in the form that two names share exactly when plat_same_name holds.
 std::string plat_name_key(const std::string& name);
 
 // Identity of an existing file, the same whatever name reaches it (another path, a hard or a
-// symbolic link).
-struct plat_file_id {
-    unsigned long long volume = 0;
-    unsigned long long index = 0;
-};
-inline bool operator==(const plat_file_id& a, const plat_file_id& b)
-{
-    return a.volume == b.volume && a.index == b.index;
-}
+// symbolic link): the one test all the programs share.
+using plat_file_id = file_id;
 
 // Fills `id` for the file that `path` names; false when there is no such file.
-bool plat_file_identity(const std::string& path, plat_file_id& id);
+inline bool plat_file_identity(const std::string& path, plat_file_id& id)
+{
+    return file_identity(path.c_str(), id);
+}
 
 // The state of a file as its own name shows it (a link is not followed): enough to tell
 // whether anyone wrote to the file since.

@@ -314,23 +314,9 @@ bool plat_release_file(const std::string& path, bool remove)
     return removed;
 }
 
-bool plat_same_name(const std::string& a, const std::string& b)
-{
-    return a == b;
-}
-
 std::string plat_name_key(const std::string& name)
 {
     return name;
-}
-
-bool plat_file_identity(const std::string& path, plat_file_id& id)
-{
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-    id.volume = static_cast<unsigned long long>(st.st_dev);
-    id.index = static_cast<unsigned long long>(st.st_ino);
-    return true;
 }
 
 bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp)

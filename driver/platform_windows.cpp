@@ -232,11 +232,6 @@ bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp)
     return known;
 }
 
-bool plat_same_name(const std::string& a, const std::string& b)
-{
-    return _stricmp(a.c_str(), b.c_str()) == 0;
-}
-
 std::string plat_name_key(const std::string& name)
 {
     std::string key = name;
@@ -245,17 +240,3 @@ std::string plat_name_key(const std::string& name)
     return key;
 }
 
-// The volume and file index: opened for no access at all, following links, a folder too.
-bool plat_file_identity(const std::string& path, plat_file_id& id)
-{
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    bool known = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
-    if (!known) return false;
-    id.volume = info.dwVolumeSerialNumber;
-    id.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return true;
-}
