@@ -3,12 +3,17 @@
  * as echoed (no look-up), waits for it, and at the end removes the files that the echo's "rm"
  * lines name, as the driver removes its temporary files.
  *
- *   vfork_loop ECHO
+ *   vfork_loop [-c] ECHO
+ *
+ * With -c it first claims every file that the "rm" lines name, creating each new and
+ * exclusively as the driver does before the pass that writes it, so that the passes write
+ * into files that exist, as they do under the driver: the same file-system work.
  *
  * Lines of the form NAME=VALUE (the echo of the search list) are skipped.  Words are separated
  * by single blanks: the echo quotes nothing, and the benchmark's names hold no blanks.
  * Exits 0 when every command exited 0 and every file was removed, else 1. */
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -43,13 +48,15 @@ static int run(char* line)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fputs("usage: vfork_loop ECHO\n", stderr);
+    int claim = argc == 3 && strcmp(argv[1], "-c") == 0;
+    if (argc != 2 + claim) {
+        fputs("usage: vfork_loop [-c] ECHO\n", stderr);
         return 2;
     }
-    FILE* f = fopen(argv[1], "r");
+    const char* echo = argv[1 + claim];
+    FILE* f = fopen(echo, "r");
     if (!f) {
-        fprintf(stderr, "vfork_loop: cannot read %s\n", argv[1]);
+        fprintf(stderr, "vfork_loop: cannot read %s\n", echo);
         return 2;
     }
     static char text[1 << 20];
@@ -63,6 +70,21 @@ int main(int argc, char** argv)
     size_t removal_count = 0;
     int failed = 0;
     char* next = NULL;
+    if (claim) {
+        for (char* line = text; line && *line; line = next) {
+            char* end = strchr(line, '\n');
+            next = end ? end + 1 : NULL;
+            if (strncmp(line, "rm ", 3) != 0) continue;
+            size_t len = end ? (size_t)(end - line) - 3 : strlen(line + 3);
+            char name[4096];
+            if (len >= sizeof name) return 2;
+            memcpy(name, line + 3, len);
+            name[len] = 0;
+            int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) return 1;
+            close(fd);
+        }
+    }
     for (char* line = text; line && *line; line = next) {
         char* end = strchr(line, '\n');
         next = end ? end + 1 : NULL;
