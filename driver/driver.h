@@ -98,7 +98,6 @@ void list_search_entries();  // the PATH lines of -vv
 bool find_program(const std::string& name, std::string& path);
 
 // overwrite_guard.cpp: which names a command must not write.
-bool same_file(const std::string& a, const std::string& b);
 bool is_named_input(const std::string& name);       // by name or by identity
 bool is_named_input_name(const std::string& name);  // by name only
 // Is `name` a file the command reads or one named as an input?  `entry` null: the link, which

@@ -51,12 +51,6 @@ bool reaches_a_named_input(const std::string& name, const plat_file_id* id)
 
 }  // namespace
 
-bool same_file(const std::string& a, const std::string& b)
-{
-    plat_file_id id;
-    return reaches(a, plat_file_identity(a, id) ? &id : nullptr, b);
-}
-
 bool is_named_input(const std::string& name)
 {
     plat_file_id id;

@@ -99,7 +99,7 @@ void remove_temps()
         // temporary file of ours, whatever its name.  A file this run made is no named input
         // by identity: those were all looked up before the first claim.
         bool named = is_held(t) ? is_named_input_name(t.name) : is_named_input(t.name);
-        if (named || (s.has_output && same_file(s.output_name, t.name))) {
+        if (named || (s.has_output && same_file(s.output_name.c_str(), t.name.c_str()))) {
             if (is_held(t)) plat_release_file(t.name, false);
             continue;
         }
