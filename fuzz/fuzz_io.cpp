@@ -1,3 +1,4 @@
+// The scratch folder, input files and silenced streams of the fuzz targets.
 #include "fuzz_io.h"
 
 #include <fcntl.h>
@@ -62,23 +63,4 @@ void fuzz_write(const char* path, const std::uint8_t* data, std::size_t size)
         done += std::size_t(n);
     }
     close(fd);
-}
-
-void fuzz_write(const char* path, const std::string& data)
-{
-    fuzz_write(path, reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
-}
-
-std::string fuzz_archive(const std::uint8_t* data, std::size_t size)
-{
-    std::string header = "m.o/";
-    header.resize(16, ' ');
-    header += "0           0     0     644     ";
-    header += std::to_string(size);
-    header.resize(58, ' ');
-    header += "`\n";
-    std::string out = "!<arch>\n" + header;
-    out.append(reinterpret_cast<const char*>(data), size);
-    if (size & 1) out += '\n';
-    return out;
 }

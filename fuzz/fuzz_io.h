@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 // Creates the scratch folder (on a memory file system where there is one) and sends the
 // program's stdout and stderr streams to the null device.  The fuzzer keeps its own stream and
@@ -17,10 +16,5 @@ char* fuzz_path(const char* name);
 
 // Writes `size` bytes to the file `path`, replacing what was there.
 void fuzz_write(const char* path, const std::uint8_t* data, std::size_t size);
-void fuzz_write(const char* path, const std::string& data);
-
-// The bytes wrapped as the single member of an archive, as an archiver lays it out: the
-// magic line, one 60-byte member header with a decimal size, the data and the even padding.
-std::string fuzz_archive(const std::uint8_t* data, std::size_t size);
 
 #endif

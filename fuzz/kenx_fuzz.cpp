@@ -3,8 +3,8 @@
 // member of an archive.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
+#include "fixtures.h"
 #include "fuzz_io.h"
 #include "kenx.h"
 
@@ -26,10 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool as_member = size > 0 && (data[0] & 1);
     const std::uint8_t* file = size > 0 ? data + 1 : data;
     std::size_t len = size > 0 ? size - 1 : 0;
-    if (as_member)
-        fuzz_write(archive, fuzz_archive(file, len));
-    else
+    if (as_member) {
+        bytes wrapped = archive_bytes({{"m.o/", bytes(file, file + len)}});
+        fuzz_write(archive, wrapped.data(), wrapped.size());
+    } else {
         fuzz_write(plain, file, len);
+    }
     char argv0[] = KENX_FUZZ_ARGV0;
     char* argv[] = {argv0, as_member ? archive : plain, nullptr};
     kenx_main(2, argv);

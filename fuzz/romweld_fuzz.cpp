@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "fuzz_io.h"
-
-int romweld_main(int argc, char** argv);
+#include "romweld.h"
 
 namespace {
 char* image;

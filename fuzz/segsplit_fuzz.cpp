@@ -3,8 +3,7 @@
 #include <cstdint>
 
 #include "fuzz_io.h"
-
-int segsplit_main(int argc, char** argv);
+#include "segsplit.h"
 
 namespace {
 char* input;

@@ -14,6 +14,7 @@
 #include "exec_format.h"
 #include "file_identity.h"
 #include "image_io.h"
+#include "romweld.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ int open_exec(const char* name)
     return 0;
 }
 
-// Where an A_SEP executable's data starts in the image, relative to its text.
+// Where an executable's data starts in the image, given where its text starts: at the next
+// paragraph after the text for A_SEP, with the text otherwise (text and data are one segment).
 std::int64_t data_start(const image_header& h, std::int64_t text_start)
 {
     if (h.a_flags & A_SEP) return align_up(text_start + h.a_text);
@@ -213,7 +215,6 @@ int run(int argc, char** argv)
 
 }  // namespace
 
-// Runs romweld once over an argument vector and returns its exit status; safe to call again.
 int romweld_main(int argc, char** argv)
 {
     std::memset(&st, 0, sizeof st);
@@ -230,7 +231,3 @@ int romweld_main(int argc, char** argv)
     }
     return rc;
 }
-
-#ifndef IMAGETOOLS_NO_MAIN
-int main(int argc, char** argv) { return romweld_main(argc, argv); }
-#endif

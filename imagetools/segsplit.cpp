@@ -11,6 +11,7 @@
 #include "exec_format.h"
 #include "file_identity.h"
 #include "image_io.h"
+#include "segsplit.h"
 
 namespace {
 
@@ -81,7 +82,6 @@ int run(int argc, char** argv)
 
 }  // namespace
 
-// Runs segsplit once over an argument vector and returns its exit status; safe to call again.
 int segsplit_main(int argc, char** argv)
 {
     std::memset(&st, 0, sizeof st);
@@ -89,11 +89,8 @@ int segsplit_main(int argc, char** argv)
     if (st.output) std::fclose(st.output);
     if (st.input) std::fclose(st.input);
     st.output = st.input = nullptr;
-    // Nothing goes to standard output today, but a failure there is never kept quiet.
+    // segsplit itself writes nothing to standard output; a failure there is still never kept
+    // quiet.
     if (stdout_failed()) rc = fail(MSG_WRITE_STDOUT);
     return rc;
 }
-
-#ifndef IMAGETOOLS_NO_MAIN
-int main(int argc, char** argv) { return segsplit_main(argc, argv); }
-#endif

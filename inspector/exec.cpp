@@ -6,7 +6,7 @@
 #include "formats.h"
 #include "hexdump.h"
 #include "input.h"
-#include "kenx.h"
+#include "records.h"
 #include "report.h"
 
 namespace {

@@ -13,10 +13,14 @@ constexpr std::uint8_t OBJECT_MAGIC_1 = 0x86;
 constexpr std::uint8_t V7_MAGIC_1 = 0x01;      // second byte of a seventh-edition executable
 constexpr int KIND_TEST_LEN = 5;               // bytes the kind test reads
 
-// Object module files: every module in turn, from the file header on.  Holds one module's
-// tables at a time; release_module frees them.
+// What an inspection step hands back up the descent: go on, or end the run now with status 1
+// (a seventh-edition file met the symbol lister).
+constexpr int INSPECT_GO_ON = 0;
+constexpr int INSPECT_END_RUN = 1;
+
+// Object module files: every module in turn, from the file header on.  One module's tables
+// are held at a time and freed when the module is done.
 void inspect_object_file(const char* file_name, const char* archive_name, int module_count);
-void release_module();
 
 // Executables.
 void inspect_exec();

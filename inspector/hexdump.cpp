@@ -15,8 +15,20 @@ constexpr int CHARS_COLUMN = 50;  // where the bytes as characters start
 constexpr int SHOWN_COLUMNS = 66;
 constexpr int SECOND_HALF_COLUMN = 3 * HALF_LINE + 1;  // hex of byte 8
 
-static char dump_line[80];
-static int line_pos;
+// The block path's line images: ": ", the 66 columns and the newline, many lines in a row.
+constexpr int LINE_START = 2;  // after ": "
+constexpr int DUMP_LINE_LEN = LINE_START + SHOWN_COLUMNS + 1;
+constexpr int DUMP_BLOCK_LINES = 256;
+
+// The dump's state between calls: the line dump_byte fills and its position, and the block
+// of line images, whose blanks, ": " and newlines are laid once and kept.
+struct dump_state {
+    char line[80];
+    int line_pos;
+    char block[DUMP_LINE_LEN * DUMP_BLOCK_LINES];
+    bool block_ready;
+};
+static dump_state dump;
 
 // Bytes that show as themselves; every other one as '.'.
 static constexpr bool printable(int v) { return v >= 33 && v <= 126; }
@@ -24,39 +36,36 @@ static constexpr bool printable(int v) { return v >= 33 && v <= 126; }
 static void print_dump_line()
 {
     std::fputs(": ", stdout);
-    std::fwrite(dump_line, 1, SHOWN_COLUMNS, stdout);
+    std::fwrite(dump.line, 1, SHOWN_COLUMNS, stdout);
     std::fputc('\n', stdout);
 }
 
-void reset_dump_line() { line_pos = 0; }
+void reset_dump_line() { dump.line_pos = 0; }
 
 void dump_byte(int value)
 {
     static const char hex_digits[] = "0123456789abcdef";
     if (value < 0) {
-        if (line_pos != 0) print_dump_line();
-        line_pos = 0;
+        if (dump.line_pos != 0) print_dump_line();
+        dump.line_pos = 0;
         return;
     }
-    if (line_pos == 0) std::memset(dump_line, ' ', sizeof dump_line);
-    int column = 3 * line_pos + (line_pos >= HALF_LINE ? 1 : 0);
-    dump_line[column] = hex_digits[(value >> 4) & 15];
-    dump_line[column + 1] = hex_digits[value & 15];
-    dump_line[CHARS_COLUMN + line_pos] = printable(value) ? char(value) : '.';
-    line_pos = (line_pos + 1) % LINE_BYTES;
-    if (line_pos == 0) {
+    if (dump.line_pos == 0) std::memset(dump.line, ' ', sizeof dump.line);
+    int column = 3 * dump.line_pos + (dump.line_pos >= HALF_LINE ? 1 : 0);
+    dump.line[column] = hex_digits[(value >> 4) & 15];
+    dump.line[column + 1] = hex_digits[value & 15];
+    dump.line[CHARS_COLUMN + dump.line_pos] = printable(value) ? char(value) : '.';
+    dump.line_pos = (dump.line_pos + 1) % LINE_BYTES;
+    if (dump.line_pos == 0) {
         print_dump_line();
-        std::memset(dump_line, ' ', sizeof dump_line);
+        std::memset(dump.line, ' ', sizeof dump.line);
     }
 }
 
-// Whole lines of a long run of raw bytes skip dump_byte: a block of line images keeps its
-// blanks, ": " and newline in place, and each line only gets its hex digits and characters,
-// the same columns that dump_byte fills.
-constexpr int LINE_START = 2;  // after ": "
-constexpr int DUMP_LINE_LEN = LINE_START + SHOWN_COLUMNS + 1;
-constexpr int DUMP_BLOCK_LINES = 256;
+// ---- Block path -----------------------------------------------------------------------------
 
+// Whole lines of a long run of raw bytes skip dump_byte: each line image in the block only gets
+// its hex digits and characters, the same columns that dump_byte fills.
 struct dump_tables {
     char hex[256][2];
     char shown[256];
@@ -80,55 +89,59 @@ static void format_dump_line(const unsigned char* in, char* out)
 {
     for (int i = 0; i < HALF_LINE; i++) {
         std::memcpy(out + LINE_START + 3 * i, tables.hex[in[i]], 2);
-        std::memcpy(out + LINE_START + SECOND_HALF_COLUMN + 3 * i, tables.hex[in[i + HALF_LINE]], 2);
+        std::memcpy(out + LINE_START + SECOND_HALF_COLUMN + 3 * i, tables.hex[in[i + HALF_LINE]],
+                    2);
     }
     for (int i = 0; i < LINE_BYTES; i++) out[LINE_START + CHARS_COLUMN + i] = tables.shown[in[i]];
 }
 
-bool dump_bytes_from_file(std::int64_t count)
+// With no line begun: as many whole lines of the next `count` bytes as the input buffer holds,
+// straight from the buffer, many per write.  Returns the bytes it dumped, a multiple of 16.
+static std::int64_t dump_buffered_lines(std::int64_t count)
 {
-    static char lines[DUMP_LINE_LEN * DUMP_BLOCK_LINES];
-    static bool lines_ready = false;
-    if (!lines_ready) {
-        std::memset(lines, ' ', sizeof lines);
+    if (!dump.block_ready) {
+        std::memset(dump.block, ' ', sizeof dump.block);
         for (int k = 0; k < DUMP_BLOCK_LINES; k++) {
-            lines[DUMP_LINE_LEN * k] = ':';
-            lines[DUMP_LINE_LEN * k + DUMP_LINE_LEN - 1] = '\n';
+            dump.block[DUMP_LINE_LEN * k] = ':';
+            dump.block[DUMP_LINE_LEN * k + DUMP_LINE_LEN - 1] = '\n';
         }
-        lines_ready = true;
+        dump.block_ready = true;
     }
-    bool whole = true;
-    // Whole lines straight from the input buffer, many per write.  A line that runs across
-    // the end of the buffer goes byte by byte, which also refills the buffer.
-    while (whole && line_pos == 0 && count >= LINE_BYTES) {
+    std::int64_t done = 0;
+    for (;;) {
         std::size_t buffered;
         const unsigned char* in = buffered_input(&buffered);
-        std::size_t avail = buffered / LINE_BYTES;
-        if (avail == 0) {
-            for (int i = 0; i < LINE_BYTES && whole; i++) {
-                int c = read_byte();
-                if (c < 0) whole = false;
-                else dump_byte(c);
-            }
-            count -= LINE_BYTES;
-            continue;
-        }
-        std::size_t n = std::size_t(count / LINE_BYTES);
-        if (n > avail) n = avail;
+        std::size_t n = std::size_t((count - done) / LINE_BYTES);
+        if (n > buffered / LINE_BYTES) n = buffered / LINE_BYTES;
         if (n > std::size_t(DUMP_BLOCK_LINES)) n = DUMP_BLOCK_LINES;
+        if (n == 0) return done;
         for (std::size_t k = 0; k < n; k++)
-            format_dump_line(in + LINE_BYTES * k, lines + DUMP_LINE_LEN * k);
-        std::fwrite(lines, 1, DUMP_LINE_LEN * n, stdout);
+            format_dump_line(in + LINE_BYTES * k, dump.block + DUMP_LINE_LEN * k);
+        std::fwrite(dump.block, 1, DUMP_LINE_LEN * n, stdout);
         skip_buffered_input(LINE_BYTES * n);
-        count -= std::int64_t(LINE_BYTES * n);
+        done += std::int64_t(LINE_BYTES * n);
     }
-    // The last partial line, or everything after a line was begun elsewhere.
-    for (std::int64_t i = 0; whole && i < count; i++) {
-        int c = read_byte();
-        if (c < 0) whole = false;
-        else dump_byte(c);
-    }
-    dump_byte(-1);
-    return whole;
 }
 
+// ---- A run of raw bytes ---------------------------------------------------------------------
+
+// Every byte goes to dump_byte, except the whole lines the block path takes at each line start.
+// A line that runs across the end of the input buffer goes byte by byte, which also refills
+// the buffer.
+bool dump_bytes_from_file(std::int64_t count)
+{
+    for (std::int64_t i = 0; i < count; i++) {
+        if (dump.line_pos == 0) {
+            i += dump_buffered_lines(count - i);
+            if (i == count) break;
+        }
+        int c = read_byte();
+        if (c < 0) {
+            dump_byte(-1);
+            return false;
+        }
+        dump_byte(c);
+    }
+    dump_byte(-1);
+    return true;
+}

@@ -8,7 +8,7 @@
 #include "exec_format.h"
 #include "formats.h"
 #include "input.h"
-#include "kenx.h"
+#include "records.h"
 #include "report.h"
 
 current_file cur_file;
@@ -121,32 +121,15 @@ int inspect_file(const char* file_name, const char* archive_name)
     default:
         break;
     }
-    release_module();
     return result;
 }
 
-}  // namespace
-
-// One file argument: a plain file, or an archive whose object members are examined in turn.
-// Members that are archives themselves are entered in place, their members walked as if they
-// belonged to the outer archive.
-int inspect_argument(const char* arg_name)
+// The members of an archive from its first member header on.  Object members are examined in
+// turn; a member that is an archive itself is entered in place, its members walked as if they
+// belonged to the outer archive; every other member is passed over.  The walk ends at a member
+// header that is incomplete or gives no size.
+void walk_archive(const char* arg_name)
 {
-    cur_file.name = arg_name;
-    if (!open_input(arg_name)) {
-        show_error(ERR_CANNOT_OPEN);
-        return INSPECT_GO_ON;
-    }
-    cur_file.member_base = 0;
-    unsigned char magic[ARCHIVE_MAGIC_LEN];
-    if (read_bytes(magic, ARCHIVE_MAGIC_LEN) < ARCHIVE_MAGIC_LEN ||
-        std::memcmp(magic, ARCHIVE_MAGIC, ARCHIVE_MAGIC_LEN) != 0) {
-        seek_input(0);
-        int result = inspect_file(arg_name, nullptr);
-        close_input();
-        return result;
-    }
-
     std::int64_t walk_pos = ARCHIVE_MAGIC_LEN;
     for (;;) {
         char member_name[MEMBER_NAME_LEN + 1];
@@ -165,6 +148,28 @@ int inspect_argument(const char* arg_name)
         }
         walk_pos += member_size + (member_size & 1);
     }
+}
+
+}  // namespace
+
+// One file argument: a plain file, or an archive whose members are walked.
+int inspect_argument(const char* arg_name)
+{
+    cur_file.name = arg_name;
+    if (!open_input(arg_name)) {
+        show_error(ERR_CANNOT_OPEN);
+        return INSPECT_GO_ON;
+    }
+    cur_file.member_base = 0;
+    unsigned char magic[ARCHIVE_MAGIC_LEN];
+    if (read_bytes(magic, ARCHIVE_MAGIC_LEN) < ARCHIVE_MAGIC_LEN ||
+        std::memcmp(magic, ARCHIVE_MAGIC, ARCHIVE_MAGIC_LEN) != 0) {
+        seek_input(0);
+        int result = inspect_file(arg_name, nullptr);
+        close_input();
+        return result;
+    }
+    walk_archive(arg_name);
     close_input();
     return INSPECT_GO_ON;
 }

@@ -3,11 +3,9 @@
 #ifndef VEK_KENX_INSPECT_H
 #define VEK_KENX_INSPECT_H
 
-// What an inspection step hands back up the descent: go on, or end the run now with status 1
-// (a seventh-edition file met the symbol lister).
-constexpr int INSPECT_GO_ON = 0;
-constexpr int INSPECT_END_RUN = 1;
+#include "formats.h"
 
+// Returns INSPECT_END_RUN when the run must end now, else INSPECT_GO_ON.
 int inspect_argument(const char* arg_name);
 
 // Clears the current-file record.

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "formats.h"
 #include "hexdump.h"
 #include "input.h"
 #include "inspect.h"
 #include "kenx.h"
+#include "records.h"
 #include "report.h"
 
 kenx_options options;
@@ -30,7 +30,6 @@ static void reset_run()
     reset_walk();
     reset_totals();
     reset_dump_line();
-    release_module();
     close_input();
 }
 

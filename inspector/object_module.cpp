@@ -8,8 +8,8 @@
 #include "formats.h"
 #include "hexdump.h"
 #include "input.h"
-#include "kenx.h"
 #include "listing.h"
+#include "records.h"
 #include "report.h"
 
 struct module_header {
@@ -66,37 +66,39 @@ struct module_sizes {
     std::int32_t text = 0, data = 0, bss = 0;
 };
 
-// The current module; one module's tables are held at a time.
-static module_header cur_module;
-static obj_symbol* symbols;
-static const char** sym_names;
-static char* string_table;  // the module's own copy of its string table
-static const char* strings;  // the table read: string_table, or in place in the input buffer
-static std::int64_t string_pos;
+// The module being read: its header and its tables.  One module is held at a time; its
+// tables are freed when it is done.
+struct current_module {
+    module_header header;
+    obj_symbol* symbols;
+    const char** sym_names;
+    char* string_table;       // the module's own copy of its string table
+    const char* strings;      // the table read: string_table, or in place in the input buffer
+    std::int64_t string_pos;  // where the string table starts in the file
+    bool symbols_cut;         // the file ends inside the symbol table
+};
+static current_module cur_module;
 
 static const char* const reloc_size_names[4] = {"ERR", "DB", "DW", "DD"};
 static const char dump_type_letters[] = "T12D456789abcdeUAhijklmnopqrstuv";
 constexpr char export_letters[] = "T12D456789abcdeU";
 
-void release_module()
+static void release_module()
 {
-    std::free(symbols);
-    std::free(sym_names);
-    std::free(string_table);
-    symbols = nullptr;
-    sym_names = nullptr;
-    string_table = nullptr;
-    strings = nullptr;
+    std::free(cur_module.symbols);
+    std::free(cur_module.sym_names);
+    std::free(cur_module.string_table);
+    cur_module = current_module();
 }
 
 // ---- Reader ---------------------------------------------------------------------------------
 
 static void read_module_header()
 {
-    cur_module.byte_pos = read_long();
-    cur_module.bin_len = read_long();
-    cur_module.string_len = read_word();
-    cur_module.version = read_word();
+    cur_module.header.byte_pos = read_long();
+    cur_module.header.bin_len = read_long();
+    cur_module.header.string_len = read_word();
+    cur_module.header.version = read_word();
     read_long();  // not interpreted
     unsigned char codes[SIZE_CODE_BYTES];
     int got = read_bytes(codes, SIZE_CODE_BYTES);
@@ -104,9 +106,9 @@ static void read_module_header()
     // Byte 16 + k holds segments 12 - 4k to 15 - 4k, the lowest in bits 0-1.
     for (int s = 0; s < SEGMENTS; s++) {
         int code = (codes[SIZE_CODE_BYTES - 1 - s / 4] >> (2 * (s % 4))) & 3;
-        cur_module.seg_size[s] = read_sized(code);
+        cur_module.header.seg_size[s] = read_sized(code);
     }
-    cur_module.sym_count = read_word();
+    cur_module.header.sym_count = read_word();
 }
 
 // Decodes entries in place from the input buffer while the longest entry still fits; returns
@@ -124,23 +126,27 @@ static std::size_t decode_buffered_symbols(std::size_t first, std::size_t count)
         // Four bytes are always there to read; the size code says how many of them count.
         std::uint32_t four = std::uint32_t(p[4]) | std::uint32_t(p[5]) << 8 |
                              std::uint32_t(p[6]) << 16 | std::uint32_t(p[7]) << 24;
-        symbols[i].name_offset = p[0] | p[1] << 8;
-        symbols[i].flags = flags;
-        symbols[i].value = std::int32_t(four & VALUE_MASK[code]);
+        cur_module.symbols[i].name_offset = p[0] | p[1] << 8;
+        cur_module.symbols[i].flags = flags;
+        cur_module.symbols[i].value = std::int32_t(four & VALUE_MASK[code]);
         p += SYM_ENTRY_HEAD + ((1 << code) >> 1);  // widths 0, 1, 2, 4: the next entry's place
     }
     skip_buffered_input(std::size_t(p - start));
     return i - first;
 }
 
+// The symbol table.  When the file ends inside it, symbols_cut is set and the entries the
+// file does not hold read as zero.
 static int read_symbols()
 {
-    if (cur_module.sym_count < 0) return show_error(ERR_BAD_SYMBOL_TABLE);
-    std::size_t count = std::size_t(cur_module.sym_count);
+    if (cur_module.header.sym_count < 0) return show_error(ERR_BAD_SYMBOL_TABLE);
+    std::size_t count = std::size_t(cur_module.header.sym_count);
     // One element more than needed so that a count of 0 still gets a table.
-    symbols = static_cast<obj_symbol*>(std::malloc((count + 1) * sizeof(obj_symbol)));
-    sym_names = static_cast<const char**>(std::malloc((count + 1) * sizeof(const char*)));
-    if (!symbols || !sym_names) return show_error(ERR_OUT_OF_MEMORY);
+    obj_symbol* symbols = static_cast<obj_symbol*>(std::malloc((count + 1) * sizeof(obj_symbol)));
+    cur_module.symbols = symbols;
+    cur_module.sym_names =
+        static_cast<const char**>(std::malloc((count + 1) * sizeof(const char*)));
+    if (!symbols || !cur_module.sym_names) return show_error(ERR_OUT_OF_MEMORY);
     std::size_t i = 0;
     while (i < count) {
         i += decode_buffered_symbols(i, count);
@@ -149,8 +155,7 @@ static int read_symbols()
         int name_offset = read_word();
         int flags = read_word();
         if (name_offset < 0 || flags < 0) {
-            std::fputs("!!! EOF in symbol table\n", stdout);
-            // The entries the file does not hold read as zero.
+            cur_module.symbols_cut = true;
             std::memset(symbols + i, 0, (count - i) * sizeof(obj_symbol));
             return 0;
         }
@@ -169,30 +174,32 @@ static_assert(input_buffer::SLACK >= LISTING_STRING_SLACK, "names in place are c
 // where it is, with no copy.
 static int read_strings(bool in_place)
 {
-    std::int32_t len = cur_module.string_len < 0 ? 0 : cur_module.string_len;
-    cur_module.string_len = len;
-    string_pos = input_pos();
+    std::int32_t len = cur_module.header.string_len < 0 ? 0 : cur_module.header.string_len;
+    cur_module.header.string_len = len;
+    cur_module.string_pos = input_pos();
     std::size_t avail;
     const unsigned char* here = buffered_input(&avail);
     if (in_place && len > 0 && avail >= std::size_t(len) && here[len - 1] == 0) {
-        strings = reinterpret_cast<const char*>(here);
+        cur_module.strings = reinterpret_cast<const char*>(here);
         skip_buffered_input(std::size_t(len));
         return 0;
     }
     // The symbol list copies names in words: room for that past the last NUL.
-    string_table = static_cast<char*>(std::malloc(std::size_t(len) + 1 + LISTING_STRING_SLACK));
-    if (!string_table) return show_error(ERR_OUT_OF_MEMORY);
-    int got = read_bytes(reinterpret_cast<unsigned char*>(string_table), len);
+    cur_module.string_table =
+        static_cast<char*>(std::malloc(std::size_t(len) + 1 + LISTING_STRING_SLACK));
+    if (!cur_module.string_table) return show_error(ERR_OUT_OF_MEMORY);
+    int got = read_bytes(reinterpret_cast<unsigned char*>(cur_module.string_table), len);
     // What the file does not hold reads as zero, and the table always ends in a NUL.
-    std::memset(string_table + got, 0, std::size_t(len - got) + 1 + LISTING_STRING_SLACK);
-    strings = string_table;
+    std::memset(cur_module.string_table + got, 0,
+                std::size_t(len - got) + 1 + LISTING_STRING_SLACK);
+    cur_module.strings = cur_module.string_table;
     return 0;
 }
 
 // The size table shows no names: the string table is only passed over.
 static void skip_strings()
 {
-    std::int32_t len = cur_module.string_len < 0 ? 0 : cur_module.string_len;
+    std::int32_t len = cur_module.header.string_len < 0 ? 0 : cur_module.header.string_len;
     seek_input(input_pos() + len);
 }
 
@@ -201,14 +208,15 @@ static void skip_strings()
 static const char* symbol_name(const obj_symbol& sym)
 {
     static const char empty_name[LISTING_STRING_SLACK + 1] = {};
-    if (sym.name_offset >= cur_module.string_len) return empty_name;
-    return strings + sym.name_offset;
+    if (sym.name_offset >= cur_module.header.string_len) return empty_name;
+    return cur_module.strings + sym.name_offset;
 }
 
 // Every symbol's name, for the relocations of the byte-code listing.
 static void name_symbols()
 {
-    for (std::int32_t i = 0; i < cur_module.sym_count; i++) sym_names[i] = symbol_name(symbols[i]);
+    for (std::int32_t i = 0; i < cur_module.header.sym_count; i++)
+        cur_module.sym_names[i] = symbol_name(cur_module.symbols[i]);
 }
 
 static module_sizes sizes_of_module()
@@ -216,38 +224,42 @@ static module_sizes sizes_of_module()
     module_sizes m;
     for (int s = 0; s < SEGMENTS; s++) {
         if (s >= 1 && s <= 4)
-            m.data = add32(m.data, cur_module.seg_size[s]);
+            m.data = add32(m.data, cur_module.header.seg_size[s]);
         else
-            m.text = add32(m.text, cur_module.seg_size[s]);
+            m.text = add32(m.text, cur_module.header.seg_size[s]);
     }
-    for (std::int32_t k = 0; k < cur_module.sym_count; k++) {
-        std::int32_t sym_type = symbols[k].flags & SYM_TYPE_MASK;
+    for (std::int32_t k = 0; k < cur_module.header.sym_count; k++) {
+        std::int32_t sym_type = cur_module.symbols[k].flags & SYM_TYPE_MASK;
         if (sym_type == SYM_IMPORT_COMMON || sym_type == SYM_LOCAL_COMMON)
-            m.bss = add32(m.bss, symbols[k].value);
+            m.bss = add32(m.bss, cur_module.symbols[k].value);
     }
     return m;
 }
 
 // ---- Printers -------------------------------------------------------------------------------
 
+// The note that the file ends inside the symbol table, in every personality.
+static void note_symbols_cut() { std::fputs("!!! EOF in symbol table\n", stdout); }
+
 static void dump_module_header()
 {
-    std::printf("MODULE  '%s'\n", string_table);
-    std::printf("BYTEPOS %08lx\n", hex32(cur_module.byte_pos));
-    std::printf("BINLEN  %08lx\n", hex32(cur_module.bin_len));
+    std::printf("MODULE  '%s'\n", cur_module.string_table);
+    std::printf("BYTEPOS %08lx\n", hex32(cur_module.header.byte_pos));
+    std::printf("BINLEN  %08lx\n", hex32(cur_module.header.bin_len));
     // The table's offset in the whole file; past 4 GiB (big archives) the high digits lead.
+    std::int64_t string_pos = cur_module.string_pos;
     unsigned long pos_high = (unsigned long)std::uint32_t(std::uint64_t(string_pos) >> 32);
     unsigned long pos_low = (unsigned long)std::uint32_t(string_pos);
     if (pos_high)
-        std::printf("STRINGS %lx%08lx +%04lx\n", pos_high, pos_low, hex32(cur_module.string_len));
+        std::printf("STRINGS %lx%08lx +%04lx\n", pos_high, pos_low, hex32(cur_module.header.string_len));
     else
-        std::printf("STRINGS %04lx +%04lx\n", pos_low, hex32(cur_module.string_len));
-    std::printf("VERSION %d.%d\n", int(cur_module.version / 256), int(cur_module.version % 256));
+        std::printf("STRINGS %04lx +%04lx\n", pos_low, hex32(cur_module.header.string_len));
+    std::printf("VERSION %d.%d\n", int(cur_module.header.version / 256), int(cur_module.header.version % 256));
     for (int s = 0; s < SEGMENTS; s++)
-        if (cur_module.seg_size[s] != 0)
-            std::printf("SEG%x %08lx\n", unsigned(s), hex32(cur_module.seg_size[s]));
+        if (cur_module.header.seg_size[s] != 0)
+            std::printf("SEG%x %08lx\n", unsigned(s), hex32(cur_module.header.seg_size[s]));
     std::printf("\n");
-    std::printf("SYMS %u\n", unsigned(cur_module.sym_count));
+    std::printf("SYMS %u\n", unsigned(cur_module.header.sym_count));
 }
 
 // The symbol lister's letter for a type word.
@@ -288,8 +300,8 @@ static constexpr nm_letter_table nm_letters = make_nm_letters();
 // The symbol lines of the dump.
 static void dump_symbols()
 {
-    for (std::int32_t i = 0; i < cur_module.sym_count; i++) {
-        const obj_symbol& sym = symbols[i];
+    for (std::int32_t i = 0; i < cur_module.header.sym_count; i++) {
+        const obj_symbol& sym = cur_module.symbols[i];
         std::int32_t sym_type = sym.flags & SYM_TYPE_MASK;
         std::printf("SYM %-4d %08lx ", int(i), hex32(sym.value));
         std::fputc((sym_type & SYM_COMMON) ? 'C' : '.', stdout);
@@ -298,69 +310,98 @@ static void dump_symbols()
         std::fputc((sym_type & SYM_IMPORT) ? 'I' : '.', stdout);
         std::fputc(dump_type_letters[sym_type & 0x1F], stdout);
         if (sym_type & 0x1E20) std::printf(" %04x", unsigned(sym_type));
-        std::printf(" %s\n", sym_names[i]);
+        std::printf(" %s\n", cur_module.sym_names[i]);
     }
     std::printf("\n");
 }
 
 // The symbol list, formatted by hand: archives of many modules make it long.  Each line is
 // the file name and ": " with -o, the value or blanks, the letter, the name.
+constexpr std::size_t FIELDS_LEN = 11;  // "%08lx %c "
+
+// What every line of one listing starts with: the file name and ": " with -o, else nothing.
+struct line_prefix {
+    const char* name;
+    std::size_t name_len;
+    std::size_t len;  // name_len + 2, or 0
+};
+
+// The value or eight blanks, a blank, the letter and a blank: FIELDS_LEN characters.
+static inline void format_symbol_fields(char* out, const obj_symbol& sym)
+{
+    std::int32_t sym_type = sym.flags & SYM_TYPE_MASK;
+    if (sym_type == SYM_UNDEFINED || sym_type == SYM_IMPORT)
+        std::memset(out, ' ', 8);
+    else
+        format_hex8(out, std::uint32_t(sym.value));
+    out[8] = ' ';
+    out[9] = nm_letters.letter[sym_type];
+    out[10] = ' ';
+}
+
+// One line, put out piece by piece.
+static char* put_symbol_line(char* at, const line_prefix& prefix, const obj_symbol& sym,
+                             const char* name)
+{
+    if (prefix.len) {
+        at = put_listing(at, prefix.name, prefix.name_len);
+        at = put_listing(at, ": ", 2);
+    }
+    char fields[FIELDS_LEN];
+    format_symbol_fields(fields, sym);
+    at = put_listing(at, fields, FIELDS_LEN);
+    at = put_listing(at, name, std::strlen(name));
+    return put_listing(at, "\n", 1);
+}
+
+// The same line with the block made ready for `line_room` bytes (a line with a short name):
+// prefix and fields are formatted straight into the block, since bytes stored one by one and
+// read back as a word would stall the copy, and a short name is copied in words.  A longer
+// name goes on the plain way.
+static inline char* put_symbol_line_fast(char* at, const line_prefix& prefix,
+                                         std::size_t line_room, const obj_symbol& sym,
+                                         const char* name)
+{
+    at = listing_room(at, line_room);
+    if (prefix.len) {
+        std::memcpy(at, prefix.name, prefix.name_len);
+        at[prefix.name_len] = ':';
+        at[prefix.name_len + 1] = ' ';
+        at += prefix.len;
+    }
+    format_symbol_fields(at, sym);
+    at += FIELDS_LEN;
+    std::size_t len = copy_short_name(at, name);
+    if (len < SHORT_NAME_LEN) {
+        at[len] = '\n';
+        return at + len + 1;
+    }
+    at = put_listing(at, name, std::strlen(name));
+    return put_listing(at, "\n", 1);
+}
+
 static void list_symbols()
 {
     if (options.several_files && options.prefix_file_name == 0)
         std::printf("\n%s:\n", cur_file.name);
-    constexpr std::size_t FIELDS_LEN = 11;  // "%08lx %c "
-    const char* file_name = cur_file.name;
-    std::size_t file_name_len = options.prefix_file_name ? std::strlen(file_name) : 0;
-    std::size_t prefix_len = options.prefix_file_name ? file_name_len + 2 : 0;
+    line_prefix prefix = {cur_file.name, 0, 0};
+    if (options.prefix_file_name) {
+        prefix.name_len = std::strlen(prefix.name);
+        prefix.len = prefix.name_len + 2;
+    }
     // Room for a line with a short name; a very long file name makes every line take the
-    // long way.
-    std::size_t line_room = prefix_len + FIELDS_LEN + SHORT_NAME_LEN + 1;
+    // plain way.
+    std::size_t line_room = prefix.len + FIELDS_LEN + SHORT_NAME_LEN + 1;
     bool fast = line_room <= listing_block::SIZE;
-    const obj_symbol* syms = symbols;
-    const std::int32_t count = cur_module.sym_count;
+    const obj_symbol* syms = cur_module.symbols;
+    const std::int32_t count = cur_module.header.sym_count;
     char* at = open_listing();
     for (std::int32_t i = 0; i < count; i++) {
-        std::int32_t sym_type = syms[i].flags & SYM_TYPE_MASK;
         const char* name = symbol_name(syms[i]);
-        // The fields go straight into the block: bytes stored one by one and read back as a
-        // word would stall the copy.
-        char fields[FIELDS_LEN];
-        char* out = fields;
-        if (fast) {
-            at = listing_room(at, line_room);
-            if (prefix_len) {
-                std::memcpy(at, file_name, file_name_len);
-                at[file_name_len] = ':';
-                at[file_name_len + 1] = ' ';
-                at += prefix_len;
-            }
-            out = at;
-        }
-        if (sym_type == SYM_UNDEFINED || sym_type == SYM_IMPORT)
-            std::memset(out, ' ', 8);
+        if (fast)
+            at = put_symbol_line_fast(at, prefix, line_room, syms[i], name);
         else
-            format_hex8(out, std::uint32_t(syms[i].value));
-        out[8] = ' ';
-        out[9] = nm_letters.letter[sym_type];
-        out[10] = ' ';
-        if (fast) {
-            at += FIELDS_LEN;
-            std::size_t len = copy_short_name(at, name);
-            if (len < SHORT_NAME_LEN) {
-                at[len] = '\n';
-                at += len + 1;
-                continue;
-            }
-        } else {
-            if (prefix_len) {
-                at = put_listing(at, file_name, file_name_len);
-                at = put_listing(at, ": ", 2);
-            }
-            at = put_listing(at, fields, FIELDS_LEN);
-        }
-        at = put_listing(at, name, std::strlen(name));
-        at = put_listing(at, "\n", 1);
+            at = put_symbol_line(at, prefix, syms[i], name);
     }
     close_listing(at);
     end_listing();
@@ -371,10 +412,10 @@ static void print_reloc_symbol(std::int32_t index)
 {
     if (index < 0)
         std::fputs("<no symbol>", stdout);
-    else if (index >= cur_module.sym_count)
+    else if (index >= cur_module.header.sym_count)
         std::printf("<no symbol %ld>", long(index));
     else
-        std::fputs(sym_names[index], stdout);
+        std::fputs(cur_module.sym_names[index], stdout);
 }
 
 // Lists the module's byte code with its relocations and raw bytes, then returns to where the
@@ -382,7 +423,7 @@ static void print_reloc_symbol(std::int32_t index)
 static void dump_byte_code()
 {
     std::int64_t resume = input_pos();
-    seek_input(cur_file.member_base + cur_module.byte_pos);
+    seek_input(cur_file.member_base + cur_module.header.byte_pos);
     std::printf("\nBYTECODE\n");
     int reloc_size = 0;
     for (;;) {
@@ -424,35 +465,44 @@ static void dump_byte_code()
     seek_input(resume);
 }
 
-// The module loop of one object file or archive member.  Each module's row shows its own
-// sizes and adds them to the grand totals once.
+// One module from its header on: read, then printed for the personality.  Its row shows its
+// own sizes and adds them to the grand totals once.  Returns -1 when the module could not be
+// read; the next one cannot be found then.
+static int inspect_module(const char* file_name, const char* archive_name)
+{
+    read_module_header();
+    if (read_symbols() < 0) return -1;
+    if (cur_module.symbols_cut) note_symbols_cut();
+    if (options.personality == PERS_SIZE) {
+        skip_strings();
+    } else if (read_strings(options.personality == PERS_NM) < 0) {
+        return -1;
+    }
+    if (options.personality == PERS_DUMP) {
+        name_symbols();
+        dump_module_header();
+        dump_symbols();
+    } else if (options.personality == PERS_NM) {
+        list_symbols();
+    }
+    if (options.personality != PERS_NM) {
+        module_sizes m = sizes_of_module();
+        if (archive_name)
+            print_size_row(m.text, m.data, m.bss, archive_name, file_name);
+        else
+            print_size_row(m.text, m.data, m.bss, file_name, nullptr);
+    }
+    if (options.personality == PERS_DUMP) dump_byte_code();
+    return 0;
+}
+
+// The module loop of one object file or archive member.
 void inspect_object_file(const char* file_name, const char* archive_name, int module_count)
 {
     for (int i = 1; i <= module_count; i++) {
         if (i != 1 && options.personality == PERS_DUMP) std::printf("OBJECTSECTION %d\n", i);
-        read_module_header();
-        if (read_symbols() < 0) break;
-        if (options.personality == PERS_SIZE) {
-            skip_strings();
-        } else if (read_strings(options.personality == PERS_NM) < 0) {
-            break;
-        }
-        if (options.personality == PERS_DUMP) {
-            name_symbols();
-            dump_module_header();
-            dump_symbols();
-        } else if (options.personality == PERS_NM) {
-            list_symbols();
-        }
-        if (options.personality != PERS_NM) {
-            module_sizes m = sizes_of_module();
-            if (archive_name)
-                print_size_row(m.text, m.data, m.bss, archive_name, file_name);
-            else
-                print_size_row(m.text, m.data, m.bss, file_name, nullptr);
-        }
-        if (options.personality == PERS_DUMP) dump_byte_code();
+        int result = inspect_module(file_name, archive_name);
         release_module();
+        if (result < 0) break;
     }
-    release_module();
 }

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "kenx.h"
+#include "records.h"
 
 // One text per kenx_error.
 static const char* const kenx_messages[] = {

@@ -5,8 +5,7 @@
 #include "formats.h"
 #include "hexdump.h"
 #include "input.h"
-#include "inspect.h"
-#include "kenx.h"
+#include "records.h"
 #include "report.h"
 
 namespace {

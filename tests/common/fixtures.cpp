@@ -78,6 +78,25 @@ bytes exec_symbol_bytes(const std::string& name, std::uint32_t value, unsigned s
     return b;
 }
 
+bytes archive_bytes(const std::vector<ar_member>& members)
+{
+    bytes b;
+    put_text(b, "!<arch>\n");
+    for (const ar_member& m : members) {
+        std::string size = m.size_field.empty() ? std::to_string(m.data.size()) : m.size_field;
+        std::string header = m.name;
+        header.resize(16, ' ');
+        header += "0           0     0     644     ";
+        header += size;
+        header.resize(58, ' ');
+        header += "`\n";
+        put_text(b, header);
+        put_bytes(b, m.data);
+        if (m.data.size() & 1) put_u8(b, '\n');
+    }
+    return b;
+}
+
 std::string make_temp_dir(const std::string& tag)
 {
     static std::atomic<unsigned> counter{0};

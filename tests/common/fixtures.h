@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 using bytes = std::vector<std::uint8_t>;
@@ -30,6 +31,18 @@ struct exec_fields {
 bytes exec_header_bytes(const exec_fields& f);
 bytes exec_symbol_bytes(const std::string& name, std::uint32_t value, unsigned sclass,
                         unsigned numaux = 0, unsigned type = 0, int order = 0);
+
+// An archive as an archiver lays it out: the magic line, then per member a 60-byte header
+// with the 16-byte name field as given (blank-padded) and the size field as given (the decimal
+// length of the data when empty), the data, and the even padding.
+struct ar_member {
+    ar_member(std::string n, bytes d, std::string size = "")
+        : name(std::move(n)), data(std::move(d)), size_field(std::move(size)) {}
+    std::string name;
+    bytes data;
+    std::string size_field;
+};
+bytes archive_bytes(const std::vector<ar_member>& members);
 
 // Files.
 std::string make_temp_dir(const std::string& tag);  // a fresh, empty directory

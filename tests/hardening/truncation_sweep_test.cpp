@@ -10,9 +10,8 @@
 #include "fixture_set.h"
 #include "kenx.h"
 #include "kenx_fixture.h"
-
-int romweld_main(int argc, char** argv);
-int segsplit_main(int argc, char** argv);
+#include "romweld.h"
+#include "segsplit.h"
 
 namespace {
 

@@ -67,25 +67,6 @@ bytes object_file_bytes(const std::vector<obj_module>& modules, int count)
     return out;
 }
 
-bytes archive_bytes(const std::vector<ar_member>& members)
-{
-    bytes b;
-    put_text(b, "!<arch>\n");
-    for (const ar_member& m : members) {
-        std::string size = m.size_field.empty() ? std::to_string(m.data.size()) : m.size_field;
-        std::string header = m.name;
-        header.resize(16, ' ');
-        header += "0           0     0     644     ";
-        header += size;
-        header.resize(58, ' ');
-        header += "`\n";
-        put_text(b, header);
-        put_bytes(b, m.data);
-        if (m.data.size() & 1) put_u8(b, '\n');
-    }
-    return b;
-}
-
 bytes hello_object()
 {
     obj_module m;

@@ -42,17 +42,6 @@ struct obj_module {
 // each module, with byte_pos filled in.  `count` overrides the module count in the header.
 bytes object_file_bytes(const std::vector<obj_module>& modules, int count = -1);
 
-// One archive member: the 16-byte name field as given (blank-padded), the size field as given
-// (decimal length of data when empty), the data, and the even padding.
-struct ar_member {
-    ar_member(std::string n, bytes d, std::string size = "")
-        : name(std::move(n)), data(std::move(d)), size_field(std::move(size)) {}
-    std::string name;
-    bytes data;
-    std::string size_field;
-};
-bytes archive_bytes(const std::vector<ar_member>& members);
-
 // The worked examples: hello.o (object module), hello (executable, in any byte order), old
 // (seventh edition).
 bytes hello_object();
