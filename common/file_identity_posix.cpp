@@ -1,3 +1,5 @@
+// The file identity test on POSIX hosts: device and inode number, and names compared byte
+// for byte.
 #include "file_identity.h"
 
 #include <sys/stat.h>

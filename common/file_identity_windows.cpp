@@ -1,3 +1,5 @@
+// The file identity test on Windows: volume serial number and file index, and names compared
+// without regard to case.
 #include "file_identity.h"
 
 #include <windows.h>

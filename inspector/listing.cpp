@@ -1,3 +1,4 @@
+// The block of hand-formatted listing lines of kenx: writing it out, and text too long for it.
 #include "listing.h"
 
 #include <cstdio>

@@ -10,15 +10,7 @@ constexpr unsigned EXT_TEXT = 0x12, EXT_DATA = 0x13, EXT_BSS = 0x14, EXT_ABS = 0
 // The worked executable in byte order `order` (a_cpu 8086 with those two bits).
 bytes hello_exec_in_order(int order)
 {
-    exec_fields f;
-    f.flags = 0x30;
-    f.cpu = 0x04 | unsigned(order);
-    f.text = 24;
-    f.data = 6;
-    f.bss = 16;
-    f.total = 0x8000;
-    f.syms = 96;
-    bytes b = exec_header_bytes(f);
+    bytes b = exec_header_bytes(hello_exec_fields(order));
     put_bytes(b, pattern(24, 0x50));
     put_text(b, "hello\n");
     put_bytes(b, exec_symbol_bytes("start", 0, EXT_TEXT, 0, 0, order));

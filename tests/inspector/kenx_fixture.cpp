@@ -78,7 +78,7 @@ bytes hello_object()
     return object_file_bytes({m});
 }
 
-bytes hello_exec(int order)
+exec_fields hello_exec_fields(int order)
 {
     exec_fields f;
     f.flags = 0x30;
@@ -88,7 +88,12 @@ bytes hello_exec(int order)
     f.bss = 16;
     f.total = 0x8000;
     f.syms = 96;
-    bytes b = exec_header_bytes(f);
+    return f;
+}
+
+bytes hello_exec(int order)
+{
+    bytes b = exec_header_bytes(hello_exec_fields(order));
     put_bytes(b, {0x55, 0x89, 0xe5, 0xb8, 0x05, 0x00, 0x50, 0xe8, 0x04, 0x00, 0x89, 0xec,
                   0x5d, 0xc3, 0x55, 0x89, 0xe5, 0x8b, 0x46, 0x04, 0x5d, 0xc3, 0x90, 0x90});
     put_text(b, "hello\n");

@@ -46,6 +46,7 @@ bytes object_file_bytes(const std::vector<obj_module>& modules, int count = -1);
 // (seventh edition).
 bytes hello_object();
 bytes hello_exec(int order = 0);
+exec_fields hello_exec_fields(int order = 0);  // the header of hello
 bytes old_v7();
 
 // Expected reports of the worked examples.
