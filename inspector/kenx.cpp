@@ -23,7 +23,8 @@ static int personality_from_name(const char* program)
     return PERS_DUMP;
 }
 
-// Every part of the program starts the run afresh.
+// Every part of the program that keeps state starts the run afresh.  The object module reader
+// frees each module's tables when it is done with the module, so it keeps none between runs.
 static void reset_run()
 {
     options = kenx_options();

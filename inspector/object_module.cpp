@@ -95,10 +95,11 @@ static void release_module()
 
 static void read_module_header()
 {
-    cur_module.header.byte_pos = read_long();
-    cur_module.header.bin_len = read_long();
-    cur_module.header.string_len = read_word();
-    cur_module.header.version = read_word();
+    module_header& h = cur_module.header;
+    h.byte_pos = read_long();
+    h.bin_len = read_long();
+    h.string_len = read_word();
+    h.version = read_word();
     read_long();  // not interpreted
     unsigned char codes[SIZE_CODE_BYTES];
     int got = read_bytes(codes, SIZE_CODE_BYTES);
@@ -106,9 +107,9 @@ static void read_module_header()
     // Byte 16 + k holds segments 12 - 4k to 15 - 4k, the lowest in bits 0-1.
     for (int s = 0; s < SEGMENTS; s++) {
         int code = (codes[SIZE_CODE_BYTES - 1 - s / 4] >> (2 * (s % 4))) & 3;
-        cur_module.header.seg_size[s] = read_sized(code);
+        h.seg_size[s] = read_sized(code);
     }
-    cur_module.header.sym_count = read_word();
+    h.sym_count = read_word();
 }
 
 // Decodes entries in place from the input buffer while the longest entry still fits; returns
@@ -243,23 +244,24 @@ static void note_symbols_cut() { std::fputs("!!! EOF in symbol table\n", stdout)
 
 static void dump_module_header()
 {
+    const module_header& h = cur_module.header;
     std::printf("MODULE  '%s'\n", cur_module.string_table);
-    std::printf("BYTEPOS %08lx\n", hex32(cur_module.header.byte_pos));
-    std::printf("BINLEN  %08lx\n", hex32(cur_module.header.bin_len));
+    std::printf("BYTEPOS %08lx\n", hex32(h.byte_pos));
+    std::printf("BINLEN  %08lx\n", hex32(h.bin_len));
     // The table's offset in the whole file; past 4 GiB (big archives) the high digits lead.
     std::int64_t string_pos = cur_module.string_pos;
     unsigned long pos_high = (unsigned long)std::uint32_t(std::uint64_t(string_pos) >> 32);
     unsigned long pos_low = (unsigned long)std::uint32_t(string_pos);
     if (pos_high)
-        std::printf("STRINGS %lx%08lx +%04lx\n", pos_high, pos_low, hex32(cur_module.header.string_len));
+        std::printf("STRINGS %lx%08lx +%04lx\n", pos_high, pos_low, hex32(h.string_len));
     else
-        std::printf("STRINGS %04lx +%04lx\n", pos_low, hex32(cur_module.header.string_len));
-    std::printf("VERSION %d.%d\n", int(cur_module.header.version / 256), int(cur_module.header.version % 256));
+        std::printf("STRINGS %04lx +%04lx\n", pos_low, hex32(h.string_len));
+    std::printf("VERSION %d.%d\n", int(h.version / 256), int(h.version % 256));
     for (int s = 0; s < SEGMENTS; s++)
-        if (cur_module.header.seg_size[s] != 0)
-            std::printf("SEG%x %08lx\n", unsigned(s), hex32(cur_module.header.seg_size[s]));
+        if (h.seg_size[s] != 0)
+            std::printf("SEG%x %08lx\n", unsigned(s), hex32(h.seg_size[s]));
     std::printf("\n");
-    std::printf("SYMS %u\n", unsigned(cur_module.header.sym_count));
+    std::printf("SYMS %u\n", unsigned(h.sym_count));
 }
 
 // The symbol lister's letter for a type word.
