@@ -14,14 +14,58 @@
 constexpr int MAX_EXEC_PREFIXES = 15;  // places in the program search list
 constexpr size_t HANDOVER_LENGTH = 128;  // commands this long travel through VEKARGZ
 
-// Code families (`target`).  The order matters: the passes test ranges (below
-// TARGET_386_GCC: the driver's own linker; below TARGET_HOST: the driver's own pass programs).
+// Code families (`target`): set by the letters 0 and 3 and by the model, and the index of the
+// family's row in the target table (model.cpp).
 constexpr int TARGET_8086 = 0;
 constexpr int TARGET_386 = 1;       // built like 8086 code
 constexpr int TARGET_386_GCC = 2;   // built like TARGET_386, linked by a host gcc (model g)
 constexpr int TARGET_VANC = 3;      // 80386 code from the alternative compiler (model 8)
 constexpr int TARGET_6809 = 4;      // model 9, the default
 constexpr int TARGET_HOST = 5;      // the host's own cpp, cc1, opt, as and ld (model 0)
+
+// One row of the target table: the programs a code family runs, the arguments that differ
+// between families, and whether the driver's own pass programs and linker are the ones used.
+struct code_family {
+    // Preprocessing of C and assembler sources.  `preprocessing_compiler`, when set, is the
+    // compiler that preprocesses with the letter e, or when `preprocessor` is in no search
+    // entry; it takes -E, as the driver's own preprocessor takes -A for ANSI sources.
+    const char* preprocessor;
+    const char* preprocessing_compiler;
+    // Compiling: `compiler_takes_o`, its output name follows -o (else it is the second name);
+    // `one_run`, the preprocessing compiler can also compile in the same run.
+    const char* compiler;
+    bool compiler_takes_o;
+    bool one_run;
+    // Peephole optimizing: the family's rule file and, for a level digit of -O, the format of
+    // the hint argument (nullptr: none) and of the level's rule file.
+    const char* optimizer;
+    const char* rules;
+    const char* level_hint;
+    const char* level_rules;
+    // Assembling: `assembler_flag` is one more argument (nullptr: none); with `partial_link`
+    // every object goes through a partial link (brun.exe -r -N) before the host's linker.
+    const char* assembler;
+    const char* assembler_flag;
+    bool partial_link;
+    // The driver's own pass programs: the preprocessor's output follows -o, the compiler gets
+    // -t when nothing is assembled, the assembler gets -u.
+    bool own_passes;
+    // "-0" or "-3" for the preprocessors, the compiler, the assembler and the linker; nullptr:
+    // none.
+    const char* target_flag;
+    // Linking: `own_linker`, the driver's own linker, whose options are checked and which gets
+    // -y; `host_linker`, a host gcc, which gets --static and no directory, flags or C library;
+    // `link_i`, the linker gets -i unless the letter i is given.
+    const char* linker;
+    bool own_linker;
+    bool host_linker;
+    bool link_i;
+    // The model set-up: with `float_lib` the letter f picks the C library's float variant
+    // (+f) and without it the preprocessors learn that there are no floats; `lib_subdir` is
+    // the family's library subdirectory.
+    bool float_lib;
+    const char* lib_subdir;
+};
 
 // The single settings record of a run.
 struct driver_settings {
@@ -97,6 +141,10 @@ void list_search_entries();  // the PATH lines of -vv
 // The first search entry that holds the program; looked up once per name in a run.
 bool find_program(const std::string& name, std::string& path);
 
+// model.cpp: the model table and the target table.
+void set_model();
+const code_family& family();  // the row of `settings.target`
+
 // overwrite_guard.cpp: which names a command must not write.
 bool is_named_input(const std::string& name);       // by name or by identity
 bool is_named_input_name(const std::string& name);  // by name only
@@ -122,9 +170,6 @@ std::string new_temp_name();  // claimed for this run (a dry run only counts)
 bool last_temp_claimed();     // the name new_temp_name gave is a file this run made
 void check_temp_written(const std::string& name);  // after the pass that should write it
 void remove_temps();
-
-// model.cpp: the model table.
-void set_model();
 
 // command_line.cpp: the parser.
 void parse_command_line(int argc, char** argv);
