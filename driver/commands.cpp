@@ -157,6 +157,6 @@ void run_command(input_file* entry)
     }
     if (status != 0) {
         if (entry) entry->kind = '~';
-        settings.error_count++;
+        note_failure();
     }
 }

@@ -7,11 +7,12 @@
 #include "driver.h"
 #include "messages.h"
 
-driver_settings settings;
 std::vector<input_file> input_files;
 std::vector<pass_option> pass_options;
 
 namespace {
+
+run_status status;
 
 void out_of_memory()
 {
@@ -19,6 +20,8 @@ void out_of_memory()
 }
 
 }  // namespace
+
+const run_status& run = status;
 
 void install_memory_handler()
 {
@@ -43,6 +46,11 @@ void fatal(const char* message)
 {
     std::fprintf(stderr, MSG_FATAL, settings.prog_name.c_str(), message);
     std::exit(1);
+}
+
+void note_failure()
+{
+    status.error_count++;
 }
 
 std::string concat(const std::string& a, const std::string& b)

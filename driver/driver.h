@@ -67,7 +67,11 @@ struct code_family {
     const char* lib_subdir;
 };
 
-// The single settings record of a run.
+// The run's settings, in three records by the step that writes them; every other step reads
+// them through the const views below.
+
+// What the command line and the model set: written by parse_command_line (command_line.cpp),
+// whose last step, set_model (model.cpp), fills in what follows from the model.
 struct driver_settings {
     std::string prog_name;     // the driver's own path, as received
     char model = 0;            // model letter; 0 until set
@@ -84,17 +88,30 @@ struct driver_settings {
     int stop_count = 0;        // exclusive stop options seen (E, P, S, c)
     int input_count = 0;
     std::string temp_dir;      // -T value followed by "/", or empty
-    int error_count = 0;
-    std::string prefix_setting = "/";
-    std::string prefix;
+    std::string prefix_setting = "/";  // VEK_PREFIX, -M/dir or -M-: the prefix asked for
     std::string lib_subdir;
-    std::string include_opt, libdir_opt, rules_opt;
     std::string libc_opt = "-lc";
-    std::vector<std::string> exec_prefixes;
     int verbose = 0;
     int opt_7 = 0, opt_e = 0, opt_f = 0, opt_i = 0, opt_x = 0;
     int opt_I = 0, opt_L = 0, opt_V = 0, opt_W = 0;
 };
+
+// What the installation directories set: written by install_dirs.cpp alone; the command line
+// and the model add their search entries through add_exec_prefix.
+struct directory_settings {
+    std::string prefix;        // the installation prefix in effect
+    std::string include_opt, libdir_opt, rules_opt;
+    std::vector<std::string> exec_prefixes;  // the program search list
+};
+
+// The run's status: changed only through note_failure().
+struct run_status {
+    int error_count = 0;       // failed passes, link and removals so far
+};
+
+extern const driver_settings& settings;
+extern const directory_settings& dirs;
+extern const run_status& run;
 
 // One input of the run, carried through its passes.
 struct input_file {
@@ -112,7 +129,6 @@ struct pass_option {
     char pass;                 // p, C, c, u, o, a or l
 };
 
-extern driver_settings settings;
 extern std::vector<input_file> input_files;
 extern std::vector<pass_option> pass_options;
 
@@ -122,6 +138,7 @@ extern std::vector<pass_option> pass_options;
 // driver.cpp: the records' adders and the early ends of a run.
 [[noreturn]] void usage(bool bad_argument = false);  // bad_argument: status 1 even with -v
 [[noreturn]] void fatal(const char* message);
+void note_failure();  // a pass, the link or a removal failed: the run ends with status 1
 void install_memory_handler();  // a failed allocation ends the run with "Out of memory"
 std::string concat(const std::string& a, const std::string& b);
 void add_input(const std::string& name, char kind);  // kind 0: taken from the suffix
@@ -142,7 +159,7 @@ void list_search_entries();  // the PATH lines of -vv
 bool find_program(const std::string& name, std::string& path);
 
 // model.cpp: the model table and the target table.
-void set_model();
+void set_model(driver_settings& s);  // the parser's last step, on the record it fills
 const code_family& family();  // the row of `settings.target`
 
 // overwrite_guard.cpp: which names a command must not write.
@@ -171,7 +188,7 @@ bool last_temp_claimed();     // the name new_temp_name gave is a file this run 
 void check_temp_written(const std::string& name);  // after the pass that should write it
 void remove_temps();
 
-// command_line.cpp: the parser.
+// command_line.cpp: the parser, with the driver's own path and VEK_PREFIX.
 void parse_command_line(int argc, char** argv);
 
 // passes.cpp: the pass pipeline.

@@ -57,7 +57,7 @@ void run_link()
         add_arg("--static");
     } else {
         if (f.link_i && !s.opt_i) add_arg("-i");
-        if (!s.opt_L) add_arg(s.libdir_opt);
+        if (!s.opt_L) add_arg(dirs.libdir_opt);
         add_target_flag();
         if (!s.opt_x) add_arg("-C0");
     }

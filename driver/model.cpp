@@ -101,9 +101,8 @@ const code_family& family()
     return TARGETS[settings.target];
 }
 
-void set_model()
+void set_model(driver_settings& s)
 {
-    driver_settings& s = settings;
     if (!s.model) s.model = '9';
 
     const model_row* row = nullptr;

@@ -97,7 +97,7 @@ void preprocess_c(input_file& entry)
         if (!s.do_assemble) add_arg("-t");
         add_pass_options('c');
     }
-    if (!s.opt_I) add_arg(s.include_opt);
+    if (!s.opt_I) add_arg(dirs.include_opt);
     add_target_flag();
     run_pass(entry);
 }
@@ -136,7 +136,7 @@ void optimize_asm(input_file& entry)
         std::snprintf(text, sizeof text, f.level_hint, s.opt_level);
         add_split_arg(text);
     }
-    add_arg(s.rules_opt);
+    add_arg(dirs.rules_opt);
     add_arg("rules.start");
     add_pass_options('o');
     if (s.opt_level) {
@@ -175,7 +175,7 @@ void assemble(input_file& entry)
 void run_passes()
 {
     for (input_file& entry : input_files) {
-        if (settings.error_count) break;
+        if (run.error_count) break;
         if (entry.kind == 'o') continue;
         if (settings.opt_V) std::fprintf(stderr, MSG_FILE_NAME, entry.file.c_str());
         if (entry.kind == 'x') preprocess_asm(entry);
