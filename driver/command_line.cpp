@@ -8,6 +8,28 @@ namespace {
 
 driver_settings options;  // the record this parser fills
 
+// Adds an input of the kind given, or with kind 0 of the kind its suffix names.
+void add_input(const std::string& name, char kind)
+{
+    input_file f;
+    f.name = name;
+    f.file = name;
+    f.base = name;
+    if (kind) {
+        f.kind = kind;
+    } else {
+        // A suffix of exactly one character gives the kind; anything else is for the linker.
+        size_t dot = name.rfind('.');
+        if (dot != std::string::npos && name.size() >= 2 && dot == name.size() - 2) {
+            f.kind = name.back();
+            f.base = name.substr(0, dot);
+        } else {
+            f.kind = 'o';
+        }
+    }
+    input_files.push_back(f);
+}
+
 // Options that take a value, attached (-Xvalue) or in the next argument (-X value).
 const char VALUE_OPTIONS[] = "ABCDILMOPQTUXaotu";
 // Two-character arguments with these letters are flag groups, not options missing a value.
@@ -103,7 +125,7 @@ void apply_value_option(const std::string& arg, const std::string& value, bool d
         break;
     case 'P': append_option(value, 'p'); break;
     case 'Q': append_option(arg, 'c'); break;
-    case 'T': s.temp_dir = concat(value, "/"); break;
+    case 'T': s.temp_dir = value + "/"; break;
     case 'X': append_option(value, 'l'); break;
     case 'a':
         if (arg != "-ansi") usage(true);

@@ -1,8 +1,8 @@
-// The records every step of a run shares, their adders, and the two early ends of a run.
+// The records every step of a run shares, their adders, the run's status, and the two early
+// ends of a run.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "driver.h"
 #include "messages.h"
@@ -14,20 +14,9 @@ namespace {
 
 run_status status;
 
-void out_of_memory()
-{
-    fatal(MSG_NO_MEMORY);
-}
-
 }  // namespace
 
 const run_status& run = status;
-
-void install_memory_handler()
-{
-    // Every allocation of the driver that fails ends the run with the same message.
-    std::set_new_handler(out_of_memory);
-}
 
 void usage(bool bad_argument)
 {
@@ -51,32 +40,6 @@ void fatal(const char* message)
 void note_failure()
 {
     status.error_count++;
-}
-
-std::string concat(const std::string& a, const std::string& b)
-{
-    return a + b;
-}
-
-void add_input(const std::string& name, char kind)
-{
-    input_file f;
-    f.name = name;
-    f.file = name;
-    f.base = name;
-    if (kind) {
-        f.kind = kind;
-    } else {
-        // A suffix of exactly one character gives the kind; anything else is for the linker.
-        size_t dot = name.rfind('.');
-        if (dot != std::string::npos && name.size() >= 2 && dot == name.size() - 2) {
-            f.kind = name.back();
-            f.base = name.substr(0, dot);
-        } else {
-            f.kind = 'o';
-        }
-    }
-    input_files.push_back(f);
 }
 
 void append_option(const std::string& text, char pass)

@@ -135,13 +135,10 @@ extern std::vector<pass_option> pass_options;
 // The operations of each file, from the bottom up: a file calls only into the files listed
 // before it.
 
-// driver.cpp: the records' adders and the early ends of a run.
+// driver.cpp: the records' adders, the run's status and the early ends of a run.
 [[noreturn]] void usage(bool bad_argument = false);  // bad_argument: status 1 even with -v
 [[noreturn]] void fatal(const char* message);
 void note_failure();  // a pass, the link or a removal failed: the run ends with status 1
-void install_memory_handler();  // a failed allocation ends the run with "Out of memory"
-std::string concat(const std::string& a, const std::string& b);
-void add_input(const std::string& name, char kind);  // kind 0: taken from the suffix
 void append_option(const std::string& text, char pass);
 void prepend_option(const std::string& text, char pass);
 bool is_one_of(char c, const char* set);  // c is a letter of a letter table
@@ -149,9 +146,6 @@ bool is_one_of(char c, const char* set);  // c is a letter of a letter table
 // install_dirs.cpp: the installation prefix, the directory options and the program search
 // list.
 void add_exec_prefix(const std::string& text);
-void add_exec_dir(const std::string& a, const std::string& b, const std::string& c);
-std::string make_dir_option(const std::string& opt, const std::string& dir,
-                            const std::string& sub);
 void resolve_prefix();
 void setup_directories();
 void list_search_entries();  // the PATH lines of -vv
@@ -192,17 +186,9 @@ void remove_temps();
 void parse_command_line(int argc, char** argv);
 
 // passes.cpp: the pass pipeline.
-void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o);
-void preprocess_asm(input_file& entry);
-void preprocess_c(input_file& entry);
-void remove_prototypes(input_file& entry);
-void compile_c(input_file& entry);
-void optimize_asm(input_file& entry);
-void assemble(input_file& entry);
 void run_passes();
 
 // link.cpp: the linker-option checks and the link.
-void check_linker_arg(const std::string& text);
 void check_linker_options();
 void run_link();
 

@@ -26,6 +26,21 @@ std::string candidate(const std::string& entry, const std::string& name)
     return entry.substr(0, tilde) + directories.prefix + entry.substr(tilde + 1) + name;
 }
 
+// Adds the search entry prefix + a + b + c, ending in '/'.
+void add_exec_dir(const std::string& a, const std::string& b, const std::string& c)
+{
+    std::string dir = directories.prefix + a + b + c;
+    if (dir.size() > 1 && dir.back() != '/') dir += '/';
+    add_exec_prefix(dir);
+}
+
+// An option text naming a directory under the prefix.
+std::string make_dir_option(const std::string& opt, const std::string& dir,
+                            const std::string& sub)
+{
+    return opt + directories.prefix + dir + sub;
+}
+
 }  // namespace
 
 const directory_settings& dirs = directories;
@@ -37,19 +52,6 @@ void add_exec_prefix(const std::string& text)
         if (e == text) return;
     if ((int)directories.exec_prefixes.size() >= MAX_EXEC_PREFIXES) fatal(MSG_TOO_MANY_B);
     directories.exec_prefixes.push_back(text);
-}
-
-void add_exec_dir(const std::string& a, const std::string& b, const std::string& c)
-{
-    std::string dir = directories.prefix + a + b + c;
-    if (dir.size() > 1 && dir.back() != '/') dir += '/';
-    add_exec_prefix(dir);
-}
-
-std::string make_dir_option(const std::string& opt, const std::string& dir,
-                            const std::string& sub)
-{
-    return opt + directories.prefix + dir + sub;
 }
 
 // An explicit prefix wins; otherwise a driver installed as <prefix>\BIN\<name> gives

@@ -11,8 +11,8 @@ namespace {
 const char LINK_VALUE_OPTIONS[] = "CDHLOTlo";  // anything may follow the letter
 const char LINK_FLAG_OPTIONS[] = "03MNcdimstyz";  // alone, or followed by '-'
 
-}  // namespace
-
+// Warns about one text destined for the linker: an option it does not know, or one that no
+// link will use.
 void check_linker_arg(const std::string& text)
 {
     if (text.empty() || text[0] != '-') return;
@@ -27,6 +27,8 @@ void check_linker_arg(const std::string& text)
         std::fprintf(stderr, MSG_NOT_RECOGNISED, text.c_str());
     }
 }
+
+}  // namespace
 
 void check_linker_options()
 {

@@ -43,8 +43,6 @@ void run_pass(input_file& entry)
     check_temp_written(entry.file);
 }
 
-}  // namespace
-
 void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o)
 {
     entry.kind = new_kind;
@@ -171,6 +169,8 @@ void assemble(input_file& entry)
     set_pass_files(entry, !s.do_link, 'o', true);
     run_pass(entry);
 }
+
+}  // namespace
 
 void run_passes()
 {

@@ -1,8 +1,24 @@
 // One run of the driver, from reading the command line to the exit status.
-#include <cstdio>
+#include <new>
 
 #include "driver.h"
+#include "messages.h"
 #include "platform.h"
+
+namespace {
+
+void out_of_memory()
+{
+    fatal(MSG_NO_MEMORY);
+}
+
+// Every allocation of the driver that fails ends the run with the same message.
+void install_memory_handler()
+{
+    std::set_new_handler(out_of_memory);
+}
+
+}  // namespace
 
 int vek_main(int argc, char** argv)
 {
