@@ -91,9 +91,21 @@ struct driver_settings {
     std::string prefix_setting = "/";  // VEK_PREFIX, -M/dir or -M-: the prefix asked for
     std::string lib_subdir;
     std::string libc_opt = "-lc";
-    int verbose = 0;
-    int opt_7 = 0, opt_e = 0, opt_f = 0, opt_i = 0, opt_x = 0;
-    int opt_I = 0, opt_L = 0, opt_V = 0, opt_W = 0;
+    // Letter counts: how often each letter was given; beyond 0 or not, only v and e count.
+    int verbose = 0;           // v: 1 echoes each command and makes a usage message a version
+                               // request; 2 also lists the search list and each removal; 3
+                               // and more echo without starting anything (a dry run)
+    int opt_7 = 0;             // 7: the compiler gets -7
+    int opt_e = 0;             // e: the compiler preprocesses; once, it preprocesses and
+                               // compiles C in one run where it can; twice, it preprocesses
+                               // alone (-E)
+    int opt_f = 0;             // f: 8086 code links the C library's float variant (+f)
+    int opt_i = 0;             // i: the linker does not get -i
+    int opt_x = 0;             // x (and model 0): the linker does not get -C0
+    int opt_I = 0;             // bare -I (and model 0): no default include directory
+    int opt_L = 0;             // bare -L (and model 0): no default library directory
+    int opt_V = 0;             // V: each input's name on standard error before its passes
+    int opt_W = 0;             // W: the assembler gets -w- in place of -w
 };
 
 // What the installation directories set: written by install_dirs.cpp alone; the command line
