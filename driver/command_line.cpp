@@ -1,5 +1,5 @@
-// Reading the command line into the settings record, the input list and the pass options,
-// by the letter tables below; the checks of the combination.
+// Reading the driver's own path, VEK_PREFIX and the command line into the settings record, the
+// input list and the pass options, by the letter tables below; the checks of the combination.
 #include "driver.h"
 #include "messages.h"
 #include "platform.h"
