@@ -48,6 +48,8 @@ const code_family TARGETS[] = {
      "ld.exe", false, false, false, false, ""},
 };
 
+static_assert(sizeof TARGETS / sizeof TARGETS[0] == TARGET_HOST + 1, "a row per code family");
+
 constexpr int KEEP_TARGET = -1;
 
 // One row of the model table.
