@@ -47,8 +47,8 @@ struct code_family {
     const char* assembler;
     const char* assembler_flag;
     bool partial_link;
-    // The driver's own pass programs: the preprocessor's output follows -o, the compiler gets
-    // -t when nothing is assembled, the assembler gets -u.
+    // The driver's own pass programs: the preprocessor is told -E or -A and its output
+    // follows -o, the compiler gets -t when nothing is assembled, the assembler gets -u.
     bool own_passes;
     // "-0" or "-3" for the preprocessors, the compiler, the assembler and the linker; nullptr:
     // none.

@@ -57,7 +57,7 @@ struct model_row {
     char letter;
     int target;                    // KEEP_TARGET: keep what the letters 0 and 3 chose
     const char* macros[2];         // put at the front of the pass options, in this order
-    const char* libc;              // nullptr: unchanged
+    const char* libc;              // nullptr: libc_opt keeps its value
     const char* compiler_opts[2];  // appended for pass C
     const char* link_opts[2];      // appended for pass l when linking
     const char* linked_libc;       // the C library when linking; nullptr: `libc`
