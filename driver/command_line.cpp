@@ -1,10 +1,34 @@
-// Reading the command line into the settings record, the input list and the pass options,
-// by the letter tables below; the checks of the combination.
+// Reading the driver's own path, VEK_PREFIX and the command line into the settings record, the
+// input list and the pass options, by the letter tables below; the checks of the combination.
 #include "driver.h"
 #include "messages.h"
 #include "platform.h"
 
 namespace {
+
+driver_settings options;  // the record this parser fills
+
+// Adds an input of the kind given, or with kind 0 of the kind its suffix names.
+void add_input(const std::string& name, char kind)
+{
+    input_file f;
+    f.name = name;
+    f.file = name;
+    f.base = name;
+    if (kind) {
+        f.kind = kind;
+    } else {
+        // A suffix of exactly one character gives the kind; anything else is for the linker.
+        size_t dot = name.rfind('.');
+        if (dot != std::string::npos && name.size() >= 2 && dot == name.size() - 2) {
+            f.kind = name.back();
+            f.base = name.substr(0, dot);
+        } else {
+            f.kind = 'o';
+        }
+    }
+    input_files.push_back(f);
+}
 
 // Options that take a value, attached (-Xvalue) or in the next argument (-X value).
 const char VALUE_OPTIONS[] = "ABCDILMOPQTUXaotu";
@@ -13,16 +37,16 @@ const char FLAG_WHEN_BARE[] = "ILMOPQa";
 
 void stop_option(bool compile, bool assemble)
 {
-    if (!compile) settings.do_compile = false;
-    if (!assemble) settings.do_assemble = false;
-    settings.do_link = false;
-    settings.stop_count++;
+    if (!compile) options.do_compile = false;
+    if (!assemble) options.do_assemble = false;
+    options.do_link = false;
+    options.stop_count++;
 }
 
 // Applies one flag letter; false when the letter is not in the letter table.
 bool apply_letter(char c)
 {
-    driver_settings& s = settings;
+    driver_settings& s = options;
     switch (c) {
     case '0': s.target = TARGET_8086; break;
     case '3': s.target = TARGET_386; break;
@@ -68,7 +92,7 @@ void apply_flag_group(const std::string& arg)
 // next argument.
 void apply_value_option(const std::string& arg, const std::string& value, bool detached)
 {
-    driver_settings& s = settings;
+    driver_settings& s = options;
     switch (arg[1]) {
     case 'A': append_option(value, 'a'); break;
     case 'B': add_exec_prefix(value); break;
@@ -101,7 +125,7 @@ void apply_value_option(const std::string& arg, const std::string& value, bool d
         break;
     case 'P': append_option(value, 'p'); break;
     case 'Q': append_option(arg, 'c'); break;
-    case 'T': s.temp_dir = concat(value, "/"); break;
+    case 'T': s.temp_dir = value + "/"; break;
     case 'X': append_option(value, 'l'); break;
     case 'a':
         if (arg != "-ansi") usage(true);
@@ -123,14 +147,20 @@ void apply_value_option(const std::string& arg, const std::string& value, bool d
 
 }  // namespace
 
+const driver_settings& settings = options;
+
 void parse_command_line(int argc, char** argv)
 {
+    options.prog_name = plat_program_path(argc > 0 ? argv[0] : "");
+    std::string prefix;
+    if (plat_get_env("VEK_PREFIX", prefix)) options.prefix_setting = prefix;
+
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         if (arg.empty() || arg[0] != '-') {
             add_input(arg, 0);
             input_files.back().named = true;
-            settings.input_count++;
+            options.input_count++;
             continue;
         }
         if (arg.size() == 1) {
@@ -161,14 +191,14 @@ void parse_command_line(int argc, char** argv)
         }
     }
 
-    if (settings.stop_count > 1) fatal(MSG_ONE_STOP);
-    if (settings.output_count > 1) fatal(MSG_ONE_OUTPUT);
-    if (settings.input_count == 0) usage();
-    if (settings.has_output && settings.input_count != 1 && !settings.do_link)
+    if (options.stop_count > 1) fatal(MSG_ONE_STOP);
+    if (options.output_count > 1) fatal(MSG_ONE_OUTPUT);
+    if (options.input_count == 0) usage();
+    if (options.has_output && options.input_count != 1 && !options.do_link)
         fatal(MSG_ONE_INPUT);
 
     std::string exec_prefix;
     if (plat_get_env("VEK_EXEC_PREFIX", exec_prefix)) add_exec_prefix(exec_prefix);
 
-    set_model();
+    set_model(options);
 }

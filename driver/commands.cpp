@@ -134,8 +134,8 @@ void add_pass_options(char letter)
 
 void add_target_flag()
 {
-    if (settings.target == TARGET_8086) add_arg("-0");
-    if (settings.target == TARGET_386 || settings.target == TARGET_386_GCC) add_arg("-3");
+    const char* flag = family().target_flag;
+    if (flag) add_arg(flag);
 }
 
 void set_command_output(const std::string& name, bool fresh)
@@ -157,6 +157,6 @@ void run_command(input_file* entry)
     }
     if (status != 0) {
         if (entry) entry->kind = '~';
-        settings.error_count++;
+        note_failure();
     }
 }

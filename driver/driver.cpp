@@ -1,30 +1,22 @@
-// The records every step of a run shares, their adders, and the two early ends of a run.
+// The records every step of a run shares, their adders, the run's status, and the two early
+// ends of a run.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "driver.h"
 #include "messages.h"
 
-driver_settings settings;
 std::vector<input_file> input_files;
 std::vector<pass_option> pass_options;
 
 namespace {
 
-void out_of_memory()
-{
-    fatal(MSG_NO_MEMORY);
-}
+run_status status;
 
 }  // namespace
 
-void install_memory_handler()
-{
-    // Every allocation of the driver that fails ends the run with the same message.
-    std::set_new_handler(out_of_memory);
-}
+const run_status& run = status;
 
 void usage(bool bad_argument)
 {
@@ -45,30 +37,9 @@ void fatal(const char* message)
     std::exit(1);
 }
 
-std::string concat(const std::string& a, const std::string& b)
+void note_failure()
 {
-    return a + b;
-}
-
-void add_input(const std::string& name, char kind)
-{
-    input_file f;
-    f.name = name;
-    f.file = name;
-    f.base = name;
-    if (kind) {
-        f.kind = kind;
-    } else {
-        // A suffix of exactly one character gives the kind; anything else is for the linker.
-        size_t dot = name.rfind('.');
-        if (dot != std::string::npos && name.size() >= 2 && dot == name.size() - 2) {
-            f.kind = name.back();
-            f.base = name.substr(0, dot);
-        } else {
-            f.kind = 'o';
-        }
-    }
-    input_files.push_back(f);
+    status.error_count++;
 }
 
 void append_option(const std::string& text, char pass)

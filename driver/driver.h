@@ -14,8 +14,8 @@
 constexpr int MAX_EXEC_PREFIXES = 15;  // places in the program search list
 constexpr size_t HANDOVER_LENGTH = 128;  // commands this long travel through VEKARGZ
 
-// Code families (`target`).  The order matters: the passes test ranges (below
-// TARGET_386_GCC: the driver's own linker; below TARGET_HOST: the driver's own pass programs).
+// Code families (`target`): set by the letters 0 and 3 and by the model, and the index of the
+// family's row in the target table (model.cpp).
 constexpr int TARGET_8086 = 0;
 constexpr int TARGET_386 = 1;       // built like 8086 code
 constexpr int TARGET_386_GCC = 2;   // built like TARGET_386, linked by a host gcc (model g)
@@ -23,7 +23,55 @@ constexpr int TARGET_VANC = 3;      // 80386 code from the alternative compiler 
 constexpr int TARGET_6809 = 4;      // model 9, the default
 constexpr int TARGET_HOST = 5;      // the host's own cpp, cc1, opt, as and ld (model 0)
 
-// The single settings record of a run.
+// One row of the target table: the programs a code family runs, the arguments that differ
+// between families, and whether the driver's own pass programs and linker are the ones used.
+struct code_family {
+    // Preprocessing of C and assembler sources.  `preprocessing_compiler`, when set, is the
+    // compiler that preprocesses with the letter e, or when `preprocessor` is in no search
+    // entry; it takes -E, as the driver's own preprocessor takes -A for ANSI sources.
+    const char* preprocessor;
+    const char* preprocessing_compiler;
+    // Compiling: `compiler_takes_o`, its output name follows -o (else it is the second name);
+    // `one_run`, the preprocessing compiler can also compile in the same run.
+    const char* compiler;
+    bool compiler_takes_o;
+    bool one_run;
+    // Peephole optimizing: the family's rule file and, for a level digit of -O, the format of
+    // the hint argument (nullptr: none) and of the level's rule file.
+    const char* optimizer;
+    const char* rules;
+    const char* level_hint;
+    const char* level_rules;
+    // Assembling: `assembler_flag` is one more argument (nullptr: none); with `partial_link`
+    // every object goes through a partial link (brun.exe -r -N) before the host's linker.
+    const char* assembler;
+    const char* assembler_flag;
+    bool partial_link;
+    // The driver's own pass programs: the preprocessor is told -E or -A and its output
+    // follows -o, the compiler gets -t when nothing is assembled, the assembler gets -u.
+    bool own_passes;
+    // "-0" or "-3" for the preprocessors, the compiler, the assembler and the linker; nullptr:
+    // none.
+    const char* target_flag;
+    // Linking: `own_linker`, the driver's own linker, whose options are checked and which gets
+    // -y; `host_linker`, a host gcc, which gets --static and no directory, flags or C library;
+    // `link_i`, the linker gets -i unless the letter i is given.
+    const char* linker;
+    bool own_linker;
+    bool host_linker;
+    bool link_i;
+    // The model set-up: with `float_lib` the letter f picks the C library's float variant
+    // (+f) and without it the preprocessors learn that there are no floats; `lib_subdir` is
+    // the family's library subdirectory.
+    bool float_lib;
+    const char* lib_subdir;
+};
+
+// The run's settings, in three records by the step that writes them; every other step reads
+// them through the const views below.
+
+// What the command line and the model set: written by parse_command_line (command_line.cpp),
+// whose last step, set_model (model.cpp), fills in what follows from the model.
 struct driver_settings {
     std::string prog_name;     // the driver's own path, as received
     char model = 0;            // model letter; 0 until set
@@ -40,17 +88,42 @@ struct driver_settings {
     int stop_count = 0;        // exclusive stop options seen (E, P, S, c)
     int input_count = 0;
     std::string temp_dir;      // -T value followed by "/", or empty
-    int error_count = 0;
-    std::string prefix_setting = "/";
-    std::string prefix;
+    std::string prefix_setting = "/";  // VEK_PREFIX, -M/dir or -M-: the prefix asked for
     std::string lib_subdir;
-    std::string include_opt, libdir_opt, rules_opt;
     std::string libc_opt = "-lc";
-    std::vector<std::string> exec_prefixes;
-    int verbose = 0;
-    int opt_7 = 0, opt_e = 0, opt_f = 0, opt_i = 0, opt_x = 0;
-    int opt_I = 0, opt_L = 0, opt_V = 0, opt_W = 0;
+    // Letter counts: how often each letter was given; beyond 0 or not, only v and e count.
+    int verbose = 0;           // v: 1 echoes each command and makes a usage message a version
+                               // request; 2 also lists the search list and each removal; 3
+                               // and more echo without starting anything (a dry run)
+    int opt_7 = 0;             // 7: the compiler gets -7
+    int opt_e = 0;             // e: the compiler preprocesses; once, it preprocesses and
+                               // compiles C in one run where it can; twice, it preprocesses
+                               // alone (-E)
+    int opt_f = 0;             // f: 8086 code links the C library's float variant (+f)
+    int opt_i = 0;             // i: the linker does not get -i
+    int opt_x = 0;             // x (and model 0): the linker does not get -C0
+    int opt_I = 0;             // bare -I (and model 0): no default include directory
+    int opt_L = 0;             // bare -L (and model 0): no default library directory
+    int opt_V = 0;             // V: each input's name on standard error before its passes
+    int opt_W = 0;             // W: the assembler gets -w- in place of -w
 };
+
+// What the installation directories set: written by install_dirs.cpp alone; the command line
+// and the model add their search entries through add_exec_prefix.
+struct directory_settings {
+    std::string prefix;        // the installation prefix in effect
+    std::string include_opt, libdir_opt, rules_opt;
+    std::vector<std::string> exec_prefixes;  // the program search list
+};
+
+// The run's status: changed only through note_failure().
+struct run_status {
+    int error_count = 0;       // failed passes, link and removals so far
+};
+
+extern const driver_settings& settings;
+extern const directory_settings& dirs;
+extern const run_status& run;
 
 // One input of the run, carried through its passes.
 struct input_file {
@@ -68,19 +141,16 @@ struct pass_option {
     char pass;                 // p, C, c, u, o, a or l
 };
 
-extern driver_settings settings;
 extern std::vector<input_file> input_files;
 extern std::vector<pass_option> pass_options;
 
 // The operations of each file, from the bottom up: a file calls only into the files listed
 // before it.
 
-// driver.cpp: the records' adders and the early ends of a run.
+// driver.cpp: the records' adders, the run's status and the early ends of a run.
 [[noreturn]] void usage(bool bad_argument = false);  // bad_argument: status 1 even with -v
 [[noreturn]] void fatal(const char* message);
-void install_memory_handler();  // a failed allocation ends the run with "Out of memory"
-std::string concat(const std::string& a, const std::string& b);
-void add_input(const std::string& name, char kind);  // kind 0: taken from the suffix
+void note_failure();  // a pass, the link or a removal failed: the run ends with status 1
 void append_option(const std::string& text, char pass);
 void prepend_option(const std::string& text, char pass);
 bool is_one_of(char c, const char* set);  // c is a letter of a letter table
@@ -88,14 +158,15 @@ bool is_one_of(char c, const char* set);  // c is a letter of a letter table
 // install_dirs.cpp: the installation prefix, the directory options and the program search
 // list.
 void add_exec_prefix(const std::string& text);
-void add_exec_dir(const std::string& a, const std::string& b, const std::string& c);
-std::string make_dir_option(const std::string& opt, const std::string& dir,
-                            const std::string& sub);
 void resolve_prefix();
 void setup_directories();
 void list_search_entries();  // the PATH lines of -vv
 // The first search entry that holds the program; looked up once per name in a run.
 bool find_program(const std::string& name, std::string& path);
+
+// model.cpp: the model table and the target table.
+void set_model(driver_settings& s);  // the parser's last step, on the record it fills
+const code_family& family();  // the row of `settings.target`
 
 // overwrite_guard.cpp: which names a command must not write.
 bool is_named_input(const std::string& name);       // by name or by identity
@@ -123,24 +194,13 @@ bool last_temp_claimed();     // the name new_temp_name gave is a file this run 
 void check_temp_written(const std::string& name);  // after the pass that should write it
 void remove_temps();
 
-// model.cpp: the model table.
-void set_model();
-
-// command_line.cpp: the parser.
+// command_line.cpp: the parser, with the driver's own path and VEK_PREFIX.
 void parse_command_line(int argc, char** argv);
 
 // passes.cpp: the pass pipeline.
-void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o);
-void preprocess_asm(input_file& entry);
-void preprocess_c(input_file& entry);
-void remove_prototypes(input_file& entry);
-void compile_c(input_file& entry);
-void optimize_asm(input_file& entry);
-void assemble(input_file& entry);
 void run_passes();
 
 // link.cpp: the linker-option checks and the link.
-void check_linker_arg(const std::string& text);
 void check_linker_options();
 void run_link();
 

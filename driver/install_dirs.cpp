@@ -11,36 +11,47 @@
 
 namespace {
 
+directory_settings directories;  // the record this file fills
+
+// The program look-ups of the run, by program name: the path found, or "" when the program is
+// in no search entry.  A run starts the same few programs over and over, and the search list
+// is complete before the first look-up, so each name is sought once.
+std::map<std::string, std::string> found_programs;
+
 // The candidate for one search entry: its first '~' stands for the prefix.
 std::string candidate(const std::string& entry, const std::string& name)
 {
     size_t tilde = entry.find('~');
     if (tilde == std::string::npos) return entry + name;
-    return entry.substr(0, tilde) + settings.prefix + entry.substr(tilde + 1) + name;
+    return entry.substr(0, tilde) + directories.prefix + entry.substr(tilde + 1) + name;
 }
 
-}  // namespace
-
-void add_exec_prefix(const std::string& text)
-{
-    if (text.empty()) return;
-    for (const std::string& e : settings.exec_prefixes)
-        if (e == text) return;
-    if ((int)settings.exec_prefixes.size() >= MAX_EXEC_PREFIXES) fatal(MSG_TOO_MANY_B);
-    settings.exec_prefixes.push_back(text);
-}
-
+// Adds the search entry prefix + a + b + c, ending in '/'.
 void add_exec_dir(const std::string& a, const std::string& b, const std::string& c)
 {
-    std::string dir = settings.prefix + a + b + c;
+    std::string dir = directories.prefix + a + b + c;
     if (dir.size() > 1 && dir.back() != '/') dir += '/';
     add_exec_prefix(dir);
 }
 
+// An option text naming a directory under the prefix.
 std::string make_dir_option(const std::string& opt, const std::string& dir,
                             const std::string& sub)
 {
-    return opt + settings.prefix + dir + sub;
+    return opt + directories.prefix + dir + sub;
+}
+
+}  // namespace
+
+const directory_settings& dirs = directories;
+
+void add_exec_prefix(const std::string& text)
+{
+    if (text.empty()) return;
+    for (const std::string& e : directories.exec_prefixes)
+        if (e == text) return;
+    if ((int)directories.exec_prefixes.size() >= MAX_EXEC_PREFIXES) fatal(MSG_TOO_MANY_B);
+    directories.exec_prefixes.push_back(text);
 }
 
 // An explicit prefix wins; otherwise a driver installed as <prefix>\BIN\<name> gives
@@ -48,9 +59,9 @@ std::string make_dir_option(const std::string& opt, const std::string& dir,
 // has an empty prefix and finds the host's own directories (/usr/include, /lib, /bin).
 void resolve_prefix()
 {
-    driver_settings& s = settings;
+    const driver_settings& s = settings;
     if (s.prefix_setting.size() >= 2) {
-        s.prefix = s.prefix_setting;
+        directories.prefix = s.prefix_setting;
         return;
     }
     const std::string& path = s.prog_name;
@@ -59,32 +70,33 @@ void resolve_prefix()
     static const char BIN[] = "\\BIN";
     for (int k = 0; k < 4; k++)
         if (std::toupper((unsigned char)path[slash - 4 + k]) != BIN[k]) return;
-    s.prefix = path.substr(0, slash - 4);
+    directories.prefix = path.substr(0, slash - 4);
 }
 
 void setup_directories()
 {
-    driver_settings& s = settings;
+    const driver_settings& s = settings;
+    directory_settings& d = directories;
     const std::string& sub = s.lib_subdir;
     if (s.prefix_setting.size() >= 2) {
         // Layout A: an installation of its own under the prefix.
-        s.include_opt = make_dir_option("-I", "/lib/vek/include", "");
-        s.libdir_opt = make_dir_option("-L", "/lib/vek", sub);
-        s.rules_opt = make_dir_option("-d", "/lib/vek", sub);
+        d.include_opt = make_dir_option("-I", "/lib/vek/include", "");
+        d.libdir_opt = make_dir_option("-L", "/lib/vek", sub);
+        d.rules_opt = make_dir_option("-d", "/lib/vek", sub);
         add_exec_dir("/lib/vek", sub, "");
         add_exec_dir("/lib/vek", "", "");
     } else if (s.prefix_setting == "/") {
         // Layout B: a system-style tree under the prefix.
-        s.include_opt = make_dir_option("-I", "/usr/include", "");
-        s.libdir_opt = make_dir_option("-L", "/lib", sub);
-        s.rules_opt = make_dir_option("-d", "/lib", sub);
+        d.include_opt = make_dir_option("-I", "/usr/include", "");
+        d.libdir_opt = make_dir_option("-L", "/lib", sub);
+        d.rules_opt = make_dir_option("-d", "/lib", sub);
         add_exec_dir("/lib", sub, "");
         add_exec_dir("/lib", "", "");
     } else {
         // Layout C: the driver's own tree.
-        s.include_opt = make_dir_option("-I", "/include", "");
-        s.libdir_opt = make_dir_option("-L", "/lib", sub);
-        s.rules_opt = make_dir_option("-d", "/lib/vek", sub);
+        d.include_opt = make_dir_option("-I", "/include", "");
+        d.libdir_opt = make_dir_option("-L", "/lib", sub);
+        d.rules_opt = make_dir_option("-d", "/lib/vek", sub);
         add_exec_dir("/lib/vek", sub, "");
         add_exec_dir("/lib/vek", "", "");
     }
@@ -93,26 +105,24 @@ void setup_directories()
 
 void list_search_entries()
 {
-    const std::vector<std::string>& entries = settings.exec_prefixes;
+    const std::vector<std::string>& entries = directories.exec_prefixes;
     for (size_t k = 0; k < entries.size(); k++)
         std::fprintf(stderr, MSG_PATH_ENTRY, (int)k, candidate(entries[k], "").c_str());
 }
 
 bool find_program(const std::string& name, std::string& path)
 {
-    // A run starts the same few programs over and over: the answer for a name is kept.
-    static std::map<std::string, std::string> found;  // name -> path; "" when in no entry
-    auto known = found.find(name);
-    if (known == found.end()) {
+    auto known = found_programs.find(name);
+    if (known == found_programs.end()) {
         std::string at;
-        for (const std::string& entry : settings.exec_prefixes) {
+        for (const std::string& entry : directories.exec_prefixes) {
             std::string c = candidate(entry, name);
             if (plat_file_exists(c)) {
                 at = c;
                 break;
             }
         }
-        known = found.emplace(name, at).first;
+        known = found_programs.emplace(name, at).first;
     }
     if (known->second.empty()) return false;
     path = known->second;

@@ -11,18 +11,8 @@ namespace {
 const char LINK_VALUE_OPTIONS[] = "CDHLOTlo";  // anything may follow the letter
 const char LINK_FLAG_OPTIONS[] = "03MNcdimstyz";  // alone, or followed by '-'
 
-const char* linker_program()
-{
-    switch (settings.target) {
-    case TARGET_8086: case TARGET_386: return "brun.exe";
-    case TARGET_386_GCC: return "gcc";
-    case TARGET_6809: return "brunm.exe";
-    default: return "ld.exe";
-    }
-}
-
-}  // namespace
-
+// Warns about one text destined for the linker: an option it does not know, or one that no
+// link will use.
 void check_linker_arg(const std::string& text)
 {
     if (text.empty() || text[0] != '-') return;
@@ -38,10 +28,12 @@ void check_linker_arg(const std::string& text)
     }
 }
 
+}  // namespace
+
 void check_linker_options()
 {
     const driver_settings& s = settings;
-    if (s.target > TARGET_386) return;
+    if (!family().own_linker) return;
     for (const pass_option& o : pass_options)
         if (o.pass == 'l') check_linker_arg(o.text);
     for (const input_file& f : input_files) check_linker_arg(f.file);
@@ -54,23 +46,24 @@ void check_linker_options()
 void run_link()
 {
     const driver_settings& s = settings;
-    start_command(linker_program());
+    const code_family& f = family();
+    start_command(f.linker);
     if (s.has_output) {
         add_arg("-o");
         add_arg(s.output_name);
         set_command_output(s.output_name);
     }
-    if (s.target <= TARGET_386) add_arg("-y");
+    if (f.own_linker) add_arg("-y");
     add_pass_options('l');
-    if (s.target == TARGET_386_GCC) {
+    if (f.host_linker) {
         add_arg("--static");
     } else {
-        if (s.target == TARGET_8086 && !s.opt_i) add_arg("-i");
-        if (!s.opt_L) add_arg(s.libdir_opt);
+        if (f.link_i && !s.opt_i) add_arg("-i");
+        if (!s.opt_L) add_arg(dirs.libdir_opt);
         add_target_flag();
         if (!s.opt_x) add_arg("-C0");
     }
     for (const input_file& f : input_files) add_arg(f.file);
-    if (s.target != TARGET_386_GCC) add_arg(s.libc_opt);
+    if (!f.host_linker) add_arg(s.libc_opt);
     run_command(nullptr);
 }

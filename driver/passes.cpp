@@ -8,42 +8,32 @@
 
 namespace {
 
-const char* const CPP = "vek-cpp.exe";
-const char* const CC1 = "vek-cc1.exe";
-
-// Starts the preprocessing command for a C or assembler source.
+// Starts the preprocessing command for a C or assembler source: with the letter e the
+// preprocessing compiler, otherwise the preprocessor, falling back to that compiler.
 void start_preprocessor()
 {
-    if (settings.target == TARGET_HOST)
-        start_command("cpp.exe");
-    else if (settings.opt_e)
-        start_command(CC1);
+    const code_family& f = family();
+    if (f.preprocessing_compiler && settings.opt_e)
+        start_command(f.preprocessing_compiler);
     else
-        start_command(CPP, CC1);
+        start_command(f.preprocessor, f.preprocessing_compiler);
 }
 
 bool compiler_chosen()
 {
-    return chosen_program() == CC1;
+    const char* compiler = family().preprocessing_compiler;
+    return compiler && chosen_program() == compiler;
 }
 
-const char* compiler_program()
+// The driver's own preprocessor is told what to do: -E for the compiler that preprocesses,
+// -A for ANSI sources.
+void add_preprocess_mode()
 {
-    if (settings.target == TARGET_VANC) return "vanc.exe";
-    if (settings.target == TARGET_HOST) return "cc1.exe";
-    return CC1;
-}
-
-const char* optimizer_program()
-{
-    return settings.target == TARGET_HOST ? "opt.exe" : "peepr.exe";
-}
-
-const char* assembler_program()
-{
-    if (settings.target == TARGET_VANC || settings.target == TARGET_HOST) return "as.exe";
-    if (settings.target == TARGET_6809) return "kalvm.exe";
-    return "kalv.exe";
+    if (!family().own_passes) return;
+    if (compiler_chosen())
+        add_arg("-E");
+    else if (settings.ansi)
+        add_arg("-A");
 }
 
 // Runs the command of a pass; a temporary output it left untouched counts as not written.
@@ -52,8 +42,6 @@ void run_pass(input_file& entry)
     run_command(&entry);
     check_temp_written(entry.file);
 }
-
-}  // namespace
 
 void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o)
 {
@@ -77,16 +65,12 @@ void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o)
 void preprocess_asm(input_file& entry)
 {
     const driver_settings& s = settings;
+    const code_family& f = family();
     start_preprocessor();
     // Without the compiler nothing reads the preprocessed text: it is the final result.
     bool final = (!s.do_assemble && !s.optimize) || !s.do_compile;
-    set_pass_files(entry, final, s.do_compile ? 's' : 'i', s.target < TARGET_HOST);
-    if (s.target < TARGET_HOST) {
-        if (compiler_chosen())
-            add_arg("-E");
-        else if (s.ansi)
-            add_arg("-A");
-    }
+    set_pass_files(entry, final, s.do_compile ? 's' : 'i', f.own_passes);
+    add_preprocess_mode();
     add_pass_options('p');
     add_arg("-D__ASSEMBLER__");
     add_target_flag();
@@ -96,27 +80,22 @@ void preprocess_asm(input_file& entry)
 void preprocess_c(input_file& entry)
 {
     const driver_settings& s = settings;
+    const code_family& f = family();
     start_preprocessor();
     // The compiler as preprocessor can preprocess and compile in one run.
-    bool one_run = compiler_chosen() && s.target != TARGET_VANC && s.opt_e < 2 && !s.ansi &&
-                   s.do_compile;
+    bool one_run = compiler_chosen() && f.one_run && s.opt_e < 2 && !s.ansi && s.do_compile;
     if (one_run)
-        set_pass_files(entry, !s.optimize && !s.do_assemble, 's', s.target < TARGET_HOST);
+        set_pass_files(entry, !s.optimize && !s.do_assemble, 's', f.own_passes);
     else
-        set_pass_files(entry, !s.do_compile, 'i', s.target < TARGET_HOST);
-    if (!one_run && s.target < TARGET_HOST) {
-        if (compiler_chosen())
-            add_arg("-E");
-        else if (s.ansi)
-            add_arg("-A");
-    }
+        set_pass_files(entry, !s.do_compile, 'i', f.own_passes);
+    if (!one_run) add_preprocess_mode();
     add_pass_options('p');
     add_pass_options('C');
     if (one_run) {
         if (!s.do_assemble) add_arg("-t");
         add_pass_options('c');
     }
-    if (!s.opt_I) add_arg(s.include_opt);
+    if (!s.opt_I) add_arg(dirs.include_opt);
     add_target_flag();
     run_pass(entry);
 }
@@ -132,10 +111,10 @@ void remove_prototypes(input_file& entry)
 void compile_c(input_file& entry)
 {
     const driver_settings& s = settings;
-    start_command(compiler_program());
-    set_pass_files(entry, !s.optimize && !s.do_assemble, 's',
-                   s.target != TARGET_VANC && s.target != TARGET_HOST);
-    if (s.target < TARGET_HOST && !s.do_assemble) add_arg("-t");
+    const code_family& f = family();
+    start_command(f.compiler);
+    set_pass_files(entry, !s.optimize && !s.do_assemble, 's', f.compiler_takes_o);
+    if (f.own_passes && !s.do_assemble) add_arg("-t");
     if (s.opt_7) add_arg("-7");
     add_pass_options('c');
     add_pass_options('C');
@@ -146,30 +125,23 @@ void compile_c(input_file& entry)
 void optimize_asm(input_file& entry)
 {
     const driver_settings& s = settings;
+    const code_family& f = family();
     char text[32];
-    start_command(optimizer_program());
+    start_command(f.optimizer);
     set_pass_files(entry, !s.do_assemble, 's', true);
     add_arg("-c!");
-    if (s.opt_level && s.target == TARGET_8086) {
-        std::snprintf(text, sizeof text, "-huse16 %c86", s.opt_level);
+    if (s.opt_level && f.level_hint) {
+        std::snprintf(text, sizeof text, f.level_hint, s.opt_level);
         add_split_arg(text);
     }
-    add_arg(s.rules_opt);
+    add_arg(dirs.rules_opt);
     add_arg("rules.start");
     add_pass_options('o');
     if (s.opt_level) {
-        if (s.target == TARGET_8086)
-            std::snprintf(text, sizeof text, "rules.%c86", s.opt_level);
-        else
-            std::snprintf(text, sizeof text, "rules.lv_%c", s.opt_level);
+        std::snprintf(text, sizeof text, f.level_rules, s.opt_level);
         add_arg(text);
     }
-    switch (s.target) {
-    case TARGET_8086: add_arg("rules.86"); break;
-    case TARGET_386: case TARGET_386_GCC: add_arg("rules.386"); break;
-    case TARGET_6809: add_arg("rules.6809"); break;
-    default: add_arg("rules.mid"); break;
-    }
+    add_arg(f.rules);
     add_arg("rules.end");
     run_pass(entry);
 }
@@ -177,10 +149,11 @@ void optimize_asm(input_file& entry)
 void assemble(input_file& entry)
 {
     const driver_settings& s = settings;
-    start_command(assembler_program());
-    set_pass_files(entry, !s.do_link && s.target != TARGET_386_GCC, 'o', true);
-    if (s.target == TARGET_VANC) add_arg("-j");
-    if (s.target < TARGET_HOST) add_arg("-u");
+    const code_family& f = family();
+    start_command(f.assembler);
+    set_pass_files(entry, !s.do_link && !f.partial_link, 'o', true);
+    if (f.assembler_flag) add_arg(f.assembler_flag);
+    if (f.own_passes) add_arg("-u");
     add_pass_options('a');
     add_arg(s.opt_W ? "-w-" : "-w");
     add_target_flag();
@@ -188,8 +161,8 @@ void assemble(input_file& entry)
     add_arg(entry.base + ".s");
     run_pass(entry);
 
-    if (s.target != TARGET_386_GCC || entry.kind == '~') return;
-    // Model g: a partial link makes the object that the host linker takes.
+    if (!f.partial_link || entry.kind == '~') return;
+    // A partial link makes the object that the host linker takes.
     start_command("brun.exe");
     add_arg("-r");
     add_arg("-N");
@@ -197,10 +170,12 @@ void assemble(input_file& entry)
     run_pass(entry);
 }
 
+}  // namespace
+
 void run_passes()
 {
     for (input_file& entry : input_files) {
-        if (settings.error_count) break;
+        if (run.error_count) break;
         if (entry.kind == 'o') continue;
         if (settings.opt_V) std::fprintf(stderr, MSG_FILE_NAME, entry.file.c_str());
         if (entry.kind == 'x') preprocess_asm(entry);

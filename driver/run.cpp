@@ -1,18 +1,30 @@
 // One run of the driver, from reading the command line to the exit status.
-#include <cstdio>
+#include <new>
 
 #include "driver.h"
+#include "messages.h"
 #include "platform.h"
+
+namespace {
+
+void out_of_memory()
+{
+    fatal(MSG_NO_MEMORY);
+}
+
+// Every allocation of the driver that fails ends the run with the same message.
+void install_memory_handler()
+{
+    std::set_new_handler(out_of_memory);
+}
+
+}  // namespace
 
 int vek_main(int argc, char** argv)
 {
-    driver_settings& s = settings;
-    s.prog_name = plat_program_path(argc > 0 ? argv[0] : "");
+    const driver_settings& s = settings;
     install_memory_handler();
     plat_catch_interrupts();
-    std::string value;
-    if (plat_get_env("VEK_PREFIX", value)) s.prefix_setting = value;
-
     parse_command_line(argc, argv);
     check_linker_options();
     resolve_prefix();
@@ -20,7 +32,7 @@ int vek_main(int argc, char** argv)
     if (s.verbose >= 2) list_search_entries();
 
     run_passes();
-    if (s.do_link && s.error_count == 0) run_link();
+    if (s.do_link && run.error_count == 0) run_link();
     remove_temps();
-    return s.error_count > 0 ? 1 : 0;
+    return run.error_count > 0 ? 1 : 0;
 }

@@ -93,7 +93,7 @@ void check_temp_written(const std::string& name)
 // verbosity, but still counts as an error.
 void remove_temps()
 {
-    driver_settings& s = settings;
+    const driver_settings& s = settings;
     for (temp_file& t : temps) {
         // A file named on the command line, or the output asked for with -o, is never a
         // temporary file of ours, whatever its name.  A file this run made is no named input
@@ -109,8 +109,8 @@ void remove_temps()
             bool written = t.state == TEMP_WRITTEN || !untouched(t);
             if (plat_release_file(t.name, true) && written) continue;
         }
-        if (s.error_count == 0 || s.verbose >= 2)
+        if (run.error_count == 0 || s.verbose >= 2)
             std::fprintf(stderr, MSG_UNLINK_FAILED, t.name.c_str());
-        s.error_count++;
+        note_failure();
     }
 }

@@ -135,6 +135,7 @@ TEST_F(CommandLine, OptimizerValues)
         {{"-Ofoo", "-O2"}, at_prefix(R"(C:\tools/bin/peepr.exe $$00001$ -o x.s -c! -dC:\tools/lib/m09 rules.start rules.foo rules.lv_2 rules.6809 rules.end)")},
         {{"-Md", "-O3"}, at_prefix(R"(C:\tools/bin/peepr.exe $$00001$ -o x.s -c! -huse16 386 -dC:\tools/lib rules.start rules.386 rules.86 rules.end)")},
         {{"-Ml", "-O"}, at_prefix(R"(C:\tools/bin/peepr.exe $$00001$ -o x.s -c! -dC:\tools/lib/i386 rules.start rules.386 rules.end)")},
+        {{"-Mg", "-O2"}, at_prefix(R"(C:\tools/bin/peepr.exe $$00001$ -o x.s -c! -dC:\tools/lib rules.start rules.lv_2 rules.386 rules.end)")},
         {{"-M8", "-O"}, at_prefix(R"(C:\tools/bin/peepr.exe $$00001$ -o x.s -c! -dC:\tools/lib rules.start rules.mid rules.end)")},
         {{"-M0", "-O"}, at_prefix(R"(C:\tools/bin/opt.exe $$00001$ -o x.s -c! -dC:\tools/lib rules.start rules.mid rules.end)")},
     };

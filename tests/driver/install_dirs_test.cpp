@@ -172,8 +172,8 @@ TEST_F(InstallDirs, LookupThroughSearchEntries)
     EXPECT_EQ(r.err, "pre-kalvm.exe y.s -o y.o -u -w -n y.s\n");
     EXPECT_EQ(log(), "kalvm.exe y.s -o y.o -u -w -n y.s\n");
 
-    // A search entry far longer than any fixed buffer still works.  (Not on Windows, whose
-    // file services take names of at most 259 characters.)
+    // A search entry of more than 1200 characters works like a short one.  (Not on Windows,
+    // whose file services take names of at most 259 characters.)
 #ifndef _WIN32
     std::string deep = "d";
     for (int k = 0; k < 6; k++) deep += "/" + std::string(200, 'a' + k);

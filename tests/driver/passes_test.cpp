@@ -42,7 +42,7 @@ C:\tools/bin/peepr.exe $$00001$ -o x.s -c! -dC:\tools/lib/m09 rules.start rules.
 )"),
          "", {"x.s"}},
 #ifndef _WIN32
-        // (On Windows x.S and x.s name one file: see RunSequence.NoPassWritesOverAnInput.)
+        // (On Windows x.S and x.s name one file: see OverwriteGuard.NoPassWritesOverAnInput.)
         {"-S on x.S: the preprocessor writes x.s",
          {"-S", "x.S"},
          at_prefix(R"(C:\tools/bin/vek-cpp.exe x.S -o x.s -D__6809__ -D__VEK_VERSION__=0x010001L -D__ASSEMBLER__
