@@ -62,6 +62,11 @@ TEST_F(Commands, StartsWhereVforkIsFork)
                     "starts show the same";
 #endif
     wrapper = {VALGRIND_PATH, "-q"};
+#ifdef VEK_STATIC_PROGRAMS
+    // memcheck cannot take over the allocator of a static C library and reports the library's
+    // own start-up; the starts are what this test watches, and any tool makes vfork a fork.
+    wrapper.push_back("--tool=none");
+#endif
     put("x.c");
     put("y.s");
     run_result r = vek({"-c", "x.c"});
