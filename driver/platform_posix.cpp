@@ -111,12 +111,14 @@ std::vector<std::string> exec_candidates(const std::string& program, bool search
     return out;
 }
 
-// The vfork child's part: it has a frame of its own, below the one it borrows.
+// The vfork child's part: it has a frame of its own, below the one it borrows.  A failed
+// start is told through `report`, the write end of a close-on-exec pipe: where vfork is
+// carried out as fork (emulators, memory checkers) the child's writes to memory never reach
+// the driver, while the pipe works either way.
 [[noreturn]] __attribute__((noinline)) void exec_child(const char* const* tries, size_t count,
                                                        bool searching, char** argv,
                                                        const struct sigaction* dfl,
-                                                       const sigset_t* mask,
-                                                       volatile int* child_error)
+                                                       const sigset_t* mask, int report)
 {
     for (size_t k = 0; k < sizeof INTERRUPTS / sizeof INTERRUPTS[0]; k++)
         if (caught[k]) sigaction(INTERRUPTS[k], dfl, nullptr);
@@ -136,16 +138,29 @@ std::vector<std::string> exec_candidates(const std::string& program, bool search
             break;
         if (k + 1 == count && denied) e = EACCES;
     }
-    *child_error = e;
+    while (write(report, &e, sizeof e) < 0 && errno == EINTR) {
+    }
     _exit(127);
+}
+
+// Reads the child's report of a failed start: 0 when the pipe closed empty (the program
+// runs: execve closed the child's end), else the errno it sent.
+int read_start_report(int fd)
+{
+    int e = 0;
+    ssize_t got;
+    while ((got = read(fd, &e, sizeof e)) < 0 && errno == EINTR) {
+    }
+    return got == (ssize_t)sizeof e && e != 0 ? e : 0;
 }
 
 // Starts the child with vfork+execve: the child borrows our memory until execve, so between
 // the two it only calls async-signal-safe functions on what was prepared here and writes
-// nothing but `child_error`.  Every signal is blocked across vfork, so no handler of ours can
-// run in the child; the child puts the dispositions the driver changed back to default, takes
-// the driver's own mask again and runs the program.  Returns 0, or the errno of the failed
-// start.
+// nothing in memory.  Every signal is blocked across vfork, so no handler of ours can run in
+// the child; the child puts the dispositions the driver changed back to default, takes the
+// driver's own mask again and runs the program.  The interrupts stay blocked until the
+// child's report is read, so the handler knows the child once it is known to run.  Returns
+// 0, or the errno of the failed start.
 int start_child(const std::string& program, bool search, char** argv, pid_t& pid)
 {
     int error = 0;
@@ -158,14 +173,18 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return errno;
 
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
-    volatile int child_error = 0;
     pid = vfork();
-    if (pid == 0) exec_child(tries.data(), tries.size(), searching, argv, &dfl, &old, &child_error);
+    if (pid == 0) exec_child(tries.data(), tries.size(), searching, argv, &dfl, &old, report[1]);
     int vfork_error = pid < 0 ? errno : 0;
+    close(report[1]);
+    int child_error = pid > 0 ? read_start_report(report[0]) : 0;
+    close(report[0]);
     if (pid > 0 && child_error == 0) running_child = pid;
     sigprocmask(SIG_SETMASK, &old, nullptr);
     if (vfork_error) return vfork_error;

@@ -36,6 +36,14 @@ std::string host_text(const std::string& s);
 
 run_result run_program(const run_spec& spec);
 
+#ifndef _WIN32
+// Replaces this process with the built program `program`, argument vector `argv` (argument 0
+// included, null-terminated).  A build whose programs the kernel cannot start by itself (one
+// for another processor, tested under an emulator) starts them through that emulator, with
+// argument 0 handed on.  Returns only when the start failed.
+void exec_program(const std::string& program, char* const* argv);
+#endif
+
 // Shorthand: start `program` with argument 0 equal to its path.
 run_result run_simple(const std::string& program, const std::vector<std::string>& args,
                       const std::string& cwd = "");

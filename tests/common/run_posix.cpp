@@ -24,6 +24,26 @@ std::string slurp_and_remove(const std::string& path)
 
 }  // namespace
 
+void exec_program(const std::string& program, char* const* argv)
+{
+#ifdef VEK_TARGET_EMULATOR
+    // The emulator is a host program, which the kernel starts; it runs `program` with the
+    // argument 0 given after -0, so that a program that goes by its name (kenx) keeps it.
+    std::vector<char*> through;
+    const char* emulator = VEK_TARGET_EMULATOR;
+    through.push_back(const_cast<char*>(emulator));
+    through.push_back(const_cast<char*>("-0"));
+    through.push_back(argv[0] ? argv[0] : const_cast<char*>(program.c_str()));
+    through.push_back(const_cast<char*>(program.c_str()));
+    if (argv[0])
+        for (char* const* a = argv + 1; *a; a++) through.push_back(*a);
+    through.push_back(nullptr);
+    execv(emulator, through.data());
+#else
+    execv(program.c_str(), argv);
+#endif
+}
+
 run_result run_program(const run_spec& spec)
 {
     std::string base = make_temp_dir("run");
@@ -48,7 +68,7 @@ run_result run_program(const run_spec& spec)
         if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
         for (const auto& kv : spec.set_env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
         for (const auto& k : spec.unset_env) unsetenv(k.c_str());
-        execv(spec.program.c_str(), argv.data());
+        exec_program(spec.program, argv.data());
         _exit(127);
     }
     run_result r;

@@ -51,6 +51,44 @@ TEST_F(Commands, ProgramThatCannotBeStarted)
     EXPECT_EQ(r.status, 1);
 }
 
+#if !defined(_WIN32) && defined(VALGRIND_PATH)
+// Where vfork is carried out as fork (valgrind here, qemu-user alike) a failed start is still
+// told, and a good one still runs.
+TEST_F(Commands, StartsWhereVforkIsFork)
+{
+#ifdef VEK_TARGET_EMULATOR
+    GTEST_SKIP() << "the driver runs under qemu-user here, which cannot run under this host's "
+                    "valgrind; qemu-user carries vfork out as fork itself, so the other tests of "
+                    "starts show the same";
+#endif
+    wrapper = {VALGRIND_PATH, "-q"};
+#ifdef VEK_STATIC_PROGRAMS
+    // memcheck cannot take over the allocator of a static C library and reports the library's
+    // own start-up; the starts are what this test watches, and any tool makes vfork a fork.
+    wrapper.push_back("--tool=none");
+#endif
+    put("x.c");
+    put("y.s");
+    run_result r = vek({"-c", "x.c"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("x.o"), "kalvm.exe output\n");
+
+    uninstall("C:\\tools/bin/kalvm.exe");
+    put("C:\\tools/bin/kalvm.exe", "not a program\n");
+    r = vek({"-c", "y.s"});
+    EXPECT_EQ(r.err, "Unable to execute ./C:\\tools/bin/kalvm.exe\n");
+    EXPECT_EQ(r.status, 1);
+
+    uninstall("C:\\tools/bin/vek-cpp.exe");
+    uninstall("C:\\tools/bin/vek-cc1.exe");
+    r = vek({"-c", "x.c"});
+    EXPECT_EQ(r.err, "Unable to execute vek-cpp.exe\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(temps().empty());
+}
+#endif
+
 TEST_F(Commands, HandOverFrom128Characters)
 {
     // C:\tools/bin/kalvm.exe y.s -o y.o -u <pad> -w -n y.s counts 48 plus the pad.

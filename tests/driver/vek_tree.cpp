@@ -144,6 +144,11 @@ run_result VekTree::vek(const std::vector<std::string>& args,
 #else
     spec.program = path(DRIVER);
     spec.argv.push_back(argv0);
+    if (!wrapper.empty()) {
+        spec.program = wrapper[0];
+        spec.argv = wrapper;
+        spec.argv.push_back("./" + argv0);
+    }
 #endif
     spec.argv.insert(spec.argv.end(), args.begin(), args.end());
     spec.cwd = dir;

@@ -61,6 +61,9 @@ protected:
 
     std::string dir;
     std::string root;  // the real folder that stands for C:\tools (POSIX: dir/C:\tools)
+    // POSIX: a program that vek() starts the driver under (valgrind), with the driver as
+    // ./C:\tools\BIN\vek.exe; empty: the driver is started itself.
+    std::vector<std::string> wrapper;
 };
 
 #endif

@@ -55,7 +55,7 @@ protected:
             std::vector<char*> argv;
             for (std::string& a : argv_text) argv.push_back(a.data());
             argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
+            exec_program(program, argv.data());
             _exit(121);
         }
         if (o.own_group) setpgid(pid, pid);
