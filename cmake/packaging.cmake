@@ -37,7 +37,7 @@ set(VEK_PACKAGE_MAINTAINER "vektools packaging team <packaging@vektools.org>"
     CACHE STRING "Maintainer named in the packages")
 
 # One version everywhere: the manual pages' headers and the change log must name the project's.
-set(VEK_MAN_PAGES vek kenx romweld segsplit)
+set(VEK_MAN_PAGES vek kenx romweld segsplit vek-capture)
 foreach(page IN LISTS VEK_MAN_PAGES)
   file(STRINGS ${PROJECT_SOURCE_DIR}/docs/${page}.1 title REGEX "^\\.TH ")
   if(NOT title MATCHES "\"vektools ${PROJECT_VERSION}\"")

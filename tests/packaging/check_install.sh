@@ -19,7 +19,7 @@ prefix=$scratch/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
     { cat "$scratch/install.log"; echo "FAIL: cmake --install"; exit 1; }
 
-for program in vek kenx romweld segsplit; do
+for program in vek kenx romweld segsplit vek-capture; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
     page=$prefix/share/man/man1/$program.1.gz
     [ -f "$page" ] || { fail "share/man/man1/$program.1.gz is not installed"; continue; }
@@ -44,7 +44,7 @@ cp -R "$prefix/lib/vektools/examples" "$work" || exit 1
 blocks=$scratch/blocks
 mkdir -p "$blocks"
 awk -v dir="$blocks" -v prefix=README. -f "$here/tour_blocks.awk" "$source/README.md"
-for program in vek kenx romweld segsplit; do
+for program in vek kenx romweld segsplit vek-capture; do
     awk -v dir="$blocks" -v prefix="$program.1." -f "$here/tour_blocks.awk" \
         "$source/docs/$program.1"
 done

@@ -1,28 +1,78 @@
 #!/bin/sh
 # Builds the .zip of the Windows build and checks it: named after the project's version, it
-# unpacks into the chosen folder as bin\ with the four programs and doc\ with the manual pages,
-# the README and the licence, every one of those text files with CR LF line ends.
+# unpacks into the chosen folder as bin\ with the programs, doc\ with the manual pages, the
+# README and the licence, every one of those text files with CR LF line ends, and examples\
+# with the tour's files and its pass tree of .exe files.  Then the tour runs from the unpacked
+# zip under the emulator: every console block of the README and every example of a manual page,
+# in a copy of examples\ (as the README's tour takes it), must print what the documents show,
+# line ends aside.
 #
-#   check_zip.sh CPACK CMAKE BUILD_DIR SCRATCH_DIR VERSION
+#   check_zip.sh CPACK CMAKE BUILD_DIR SCRATCH_DIR VERSION SOURCE_DIR EMULATOR
 set -u
-cpack=$1 cmake=$2 build=$3 scratch=$4 version=$5
-. "$(dirname "$0")/package_checks.sh"
+cpack=$1 cmake=$2 build=$3 scratch=$4 version=$5 source=$6 emulator=$7
+here=$(dirname "$0")
+. "$here/package_checks.sh"
 
+# The example files are written by make_examples.exe, which a cross build runs only on request.
+"$cmake" --build "$build" --target examples >"$build/examples.log" 2>&1 ||
+    { cat "$build/examples.log"; echo "FAIL: the examples target"; exit 1; }
 make_package "$cpack" "$build" "$scratch" ZIP
 mkdir -p "$scratch/unpacked" || exit 1
 zip=$scratch/vektools-$version-win32.zip
 [ -f "$zip" ] || { ls "$scratch"; echo "FAIL: no vektools-$version-win32.zip"; exit 1; }
 (cd "$scratch/unpacked" && "$cmake" -E tar xf "$zip") || exit 1
 
-for file in bin/vek.exe bin/kenx.exe bin/romweld.exe bin/segsplit.exe doc/README.md \
-            doc/LICENSE.txt; do
+for file in bin/vek.exe bin/kenx.exe bin/romweld.exe bin/segsplit.exe bin/vek-capture.exe \
+            doc/README.md doc/LICENSE.txt examples/main.c examples/hello.o examples/boot.out \
+            examples/tree/bin/vek-cpp.exe examples/tree/bin/brunm.exe examples/tree/bin/gcc.exe; do
     [ -f "$scratch/unpacked/$file" ] || fail "$file is not in the zip"
 done
 pages=$(ls "$scratch/unpacked/doc" | grep -c -e '\.txt$' -e '\.1$')
-[ "$pages" -ge 5 ] || fail "doc holds $pages text files, not the four pages and the licence"
+[ "$pages" -ge 6 ] || fail "doc holds $pages text files, not the five pages and the licence"
 for file in "$scratch"/unpacked/doc/*; do
     awk '!/\r$/ { bad = 1 } END { exit bad }' "$file" || fail "${file##*/} has lines without CR LF"
 done
 
+# The tour: the programs of the unpacked bin\ under their Linux names, through the emulator.
+programs=$scratch/programs
+mkdir -p "$programs" || exit 1
+for program in vek kenx romweld segsplit; do
+    printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$emulator" "$scratch/unpacked/bin/$program.exe" \
+        >"$programs/$program"
+    chmod +x "$programs/$program" || exit 1
+done
+blocks=$scratch/blocks
+mkdir -p "$blocks" || exit 1
+awk -v dir="$blocks" -v prefix=README. -f "$here/tour_blocks.awk" "$source/README.md"
+for page in vek kenx romweld segsplit; do
+    awk -v dir="$blocks" -v prefix="$page.1." -f "$here/tour_blocks.awk" "$source/docs/$page.1"
+done
+# As in check_install.sh: a page's examples count without trailing blanks and empty lines; and
+# the CR of each line end is left out.
+comparable() {
+    case $1 in
+    */README.*) tr -d '\r' <"$2" ;;
+    *) tr -d '\r' <"$2" | sed -e 's/ *$//' -e '/^$/d' ;;
+    esac
+}
+count=0
+for commands in "$blocks"/*.sh; do
+    [ -f "$commands" ] || break
+    block=${commands%.sh}
+    count=$((count + 1))
+    work=$scratch/tour
+    rm -rf "$work" && cp -R "$scratch/unpacked/examples" "$work" || exit 1
+    (cd "$work" &&
+        env -u VEK_PREFIX -u VEK_EXEC_PREFIX -u VEKARGZ -u TOUR_PASS_FAIL \
+            PATH="$programs:$PATH" LC_ALL=C sh -c "$(cat "$commands")") >"$block.got" 2>&1
+    comparable "$block" "$block.want" >"$block.want.cmp"
+    comparable "$block" "$block.got" >"$block.got.cmp"
+    if ! cmp -s "$block.want.cmp" "$block.got.cmp"; then
+        fail "example of ${block##*/} under the emulator:" "$(sed 's/^/  $ /' "$commands")"
+        diff "$block.want.cmp" "$block.got.cmp"
+    fi
+done
+[ "$count" -gt 0 ] || fail "no examples found in README.md and the manual pages"
+
 [ "$failures" -eq 0 ] || exit 1
-echo "$(basename "$zip") as expected"
+echo "$(basename "$zip") as expected; $count examples of the tour print what the documents show"

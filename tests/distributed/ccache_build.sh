@@ -1,0 +1,69 @@
+#!/bin/sh
+# A cached build: the project of 36 sources built by make -j16 with CC="ccache vek" and the
+# cache configured as the README says (vek-capture as the prefix of its preprocessing runs and
+# as its compiler check, direct mode off).  Each build starts with no object; checked, build by
+# build, are the counts of cache hits and misses and every object against a local vek -c:
+#   a second build is all hits; an edited source, an edited header beside the sources and one
+#   in an -I folder miss for exactly the sources that include them; another set of passes
+#   (VEK_PREFIX) misses everywhere, as does a pass program replaced in place.
+# Exit 77 (skipped) without ccache or make.
+#
+#   ccache_build.sh BIN_DIR CONTENT_PASS CONTENT_PASS_B SCRATCH_DIR
+set -u
+bin=$1 pass=$2 pass_b=$3 scratch=$4
+. "$(dirname "$0")/project.sh"
+for tool in ccache make; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed: skipped"; exit 77; }
+done
+sources=36
+
+rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
+export PATH="$bin:$PATH"
+unset VEK_EXEC_PREFIX VEKARGZ
+for name in $(env | sed -n 's/^\(CCACHE_[A-Z_]*\)=.*/\1/p'); do unset "$name"; done
+export CCACHE_DIR=$scratch/cache CCACHE_CONFIGPATH=$scratch/ccache.conf
+cat >"$CCACHE_CONFIGPATH" <<'CONF'
+prefix_command_cpp = vek-capture
+compiler_check = vek-capture --passes %compiler%
+direct_mode = false
+CONF
+
+make_pass_tree "$pass" "$scratch/passes"
+make_pass_tree "$pass_b" "$scratch/passes-b"
+project=$scratch/project
+reference=$scratch/reference
+make_project "$project" "$sources"
+
+stat() { ccache --print-stats | awk -F '\t' -v key="$1" '$1 == key { print $2 }'; }
+
+# build WHAT HITS MISSES: a build from no object with the passes of $VEK_PREFIX; the cache
+# must answer HITS times and miss MISSES times, and every object must be right.
+build() {
+    rm -f "$project"/*.o
+    ccache -z >/dev/null
+    (cd "$project" && make -j16 CC="ccache vek") >"$scratch/build.log" 2>&1 ||
+        { cat "$scratch/build.log"; fail "$1: make -j16 CC=\"ccache vek\""; }
+    hits=$(( $(stat direct_cache_hit) + $(stat preprocessed_cache_hit) ))
+    misses=$(stat cache_miss)
+    echo "$1: $hits hits, $misses misses"
+    [ "$hits" -eq "$2" ] && [ "$misses" -eq "$3" ] ||
+        fail "$1: $hits hits and $misses misses, not $2 and $3"
+    make_reference "$project" "$reference" "$VEK_PREFIX"
+    check_objects "$project" "$reference" "$1" all
+}
+
+export VEK_PREFIX=$scratch/passes
+build "first build" 0 "$sources"
+build "second build" "$sources" 0
+for edit in "s05.c 1" "even.h $((sources / 2))" "include/common.h $sources"; do
+    file=${edit% *} count=${edit#* }
+    echo "int edited_$count;" >>"$project/$file"
+    build "edited $file" $((sources - count)) "$count"
+done
+VEK_PREFIX=$scratch/passes-b build "other passes (VEK_PREFIX)" 0 "$sources"
+build "first passes again" "$sources" 0
+cp "$pass_b" "$scratch/passes/bin/vek-cc1.exe" || exit 1
+build "vek-cc1.exe replaced" 0 "$sources"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "cached build as expected"

@@ -1,0 +1,66 @@
+# What the distributed and cached build tests share, sourced by them: the failure count, the
+# pass trees, a small project and the objects a local vek -c makes of it.
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+PASS_NAMES="vek-cpp.exe vek-cc1.exe cpp.exe cc1.exe vanc.exe oldify.exe peepr.exe opt.exe
+            kalv.exe kalvm.exe as.exe brun.exe brunm.exe ld.exe gcc"
+
+# make_pass_tree PASS_PROGRAM PREFIX: an installation prefix (layout A) whose bin/ holds a copy
+# of PASS_PROGRAM under every pass name.
+make_pass_tree() {
+    mkdir -p "$2/bin" "$2/lib/vek/include" || exit 1
+    for name in $PASS_NAMES; do
+        cp "$1" "$2/bin/$name" || exit 1
+    done
+}
+
+# make_project DIR COUNT: COUNT sources s01.c ... with a function of their own, all including
+# include/common.h through -Iinclude and the even ones also even.h beside them; and a Makefile
+# that makes every object with $(CC) -Iinclude -c.
+make_project() {
+    rm -rf "$1" && mkdir -p "$1/include" || exit 1
+    printf 'int common_value = 1;\n' >"$1/include/common.h"
+    printf 'int even_value = 2;\n' >"$1/even.h"
+    i=1
+    while [ "$i" -le "$2" ]; do
+        n=$(printf %02d "$i")
+        {
+            printf '#include "common.h"\n'
+            [ $((i % 2)) -eq 0 ] && printf '#include "even.h"\n'
+            printf 'int source_%s(void) { return %d; }\n' "$n" "$i"
+        } >"$1/s$n.c"
+        i=$((i + 1))
+    done
+    printf '%s\n' 'OBJECTS = $(patsubst %.c,%.o,$(wildcard s*.c))' 'all: $(OBJECTS)' \
+        '%.o: %.c' '	$(CC) -Iinclude -c $< -o $@' >"$1/Makefile"
+}
+
+# make_reference PROJECT REF PREFIX: REF holds a copy of PROJECT with every object made by a
+# plain local vek -c with the passes of PREFIX.
+make_reference() {
+    rm -rf "$2" && cp -R "$1" "$2" || exit 1
+    (cd "$2" && for source in s*.c; do
+        VEK_PREFIX=$3 vek -Iinclude -c "$source" -o "${source%.c}.o" || exit 1
+    done) || { fail "the local reference build with $3"; exit 1; }
+}
+
+# check_objects DIR REF WHAT [all]: every object in DIR is the one of REF, byte for byte (the
+# source's and its headers' text and the options of each pass the local chain ran); with
+# "all", every object of REF must be there.  Prints the number of objects compared.
+check_objects() {
+    compared=0
+    for want in "$2"/s*.o; do
+        object=$1/${want##*/}
+        if [ ! -f "$object" ]; then
+            [ "${4-}" = all ] && fail "$3: ${want##*/} was not made"
+            continue
+        fi
+        compared=$((compared + 1))
+        if ! cmp -s "$want" "$object"; then
+            fail "$3: ${want##*/} is not what a local vek -c makes of its source"
+            diff "$want" "$object" | head -8
+        fi
+    done
+    echo "$3: $compared objects as a local vek -c makes them"
+}
