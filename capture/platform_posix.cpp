@@ -1,11 +1,10 @@
-// POSIX half of vek-capture's platform layer: posix_spawnp with the child's output stream
+// POSIX half of vek-capture's platform layer: fork and execvp with the child's output stream
 // moved onto a file or a pipe.
 #include "platform.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,25 +12,6 @@
 extern char** environ;
 
 namespace {
-
-// Starts args with `fd` as its standard output (and also as its standard error when
-// `both`), waits for it and returns its status.
-int spawn_onto(const std::vector<std::string>& args, int fd, bool both)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
-    if (both) posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
-    pid_t pid;
-    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) return CAP_CANNOT_START;
-    return pid;
-}
 
 int wait_for(pid_t pid)
 {
@@ -41,6 +21,53 @@ int wait_for(pid_t pid)
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return 1;
+}
+
+// Puts `fd` in place of the child's stream `target`, open across the exec.
+void move_onto(int fd, int target)
+{
+    if (fd == target)
+        fcntl(fd, F_SETFD, 0);
+    else
+        dup2(fd, target);
+}
+
+// Starts args with `fd` as its standard output (and also as its standard error when
+// `both`) and returns its pid.  The child tells a failed exec by writing its errno into a
+// close-on-exec pipe, which the exec itself closes when it succeeds: that holds on every host,
+// also where a system's spawn is carried out as a plain fork (qemu-user, valgrind) and could
+// not hand the error back through shared memory.
+int spawn_onto(const std::vector<std::string>& args, int fd, bool both)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return CAP_CANNOT_START;
+    pid_t pid = fork();
+    if (pid == 0) {
+        move_onto(fd, STDOUT_FILENO);
+        if (both) move_onto(fd, STDERR_FILENO);
+        execvp(argv[0], argv.data());
+        int error = errno;
+        ssize_t ignored = write(report[1], &error, sizeof error);
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    int error = 0;
+    ssize_t got = 0;
+    if (pid > 0)
+        while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+    close(report[0]);
+    if (pid < 0) return CAP_CANNOT_START;
+    if (got > 0) {
+        wait_for(pid);
+        return CAP_CANNOT_START;
+    }
+    return pid;
 }
 
 }  // namespace

@@ -69,14 +69,14 @@ TEST_F(Capture, FailuresOfTheHelper)
     EXPECT_NE(r.err.find("usage: vek-capture COMMAND"), std::string::npos) << r.err;
     r = capture({"x.c", "-o"});
     EXPECT_EQ(r.status, 2);
-    r = run_simple(CAPTURE, {CAPTURE}, dir);
+    r = run_simple(CAPTURE, {}, dir);
     EXPECT_EQ(r.status, 2);
 
     r = capture({"-o", "no-such-folder/out.i"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "vek-capture: cannot write no-such-folder/out.i\n");
 
-    r = run_simple(CAPTURE, {CAPTURE, path("no-such-program"), "-o", "out.i"}, dir);
+    r = run_simple(CAPTURE, {path("no-such-program"), "-o", "out.i"}, dir);
     EXPECT_EQ(r.status, 127);
     EXPECT_EQ(r.err, "vek-capture: cannot start " + path("no-such-program") + "\n");
 }
@@ -94,6 +94,10 @@ void make_passes(const std::string& prefix, const std::string& program)
 
 TEST_F(Capture, PassesFollowThePrefixAndThePassProgramsOnly)
 {
+#ifdef VEK_TARGET_EMULATOR
+    GTEST_SKIP() << "vek-capture runs under qemu-user here and starts its command through the "
+                    "host kernel, which cannot start the driver built for this target";
+#endif
     make_passes(path("a"), TOUR_PASS_PATH);
     make_passes(path("b"), TOUR_PASS_PATH);
     auto passes = [&](const std::string& prefix) {
