@@ -41,7 +41,8 @@ protected:
             if (chdir(dir.c_str()) != 0) _exit(120);
             for (const char* v : {"VEK_PREFIX", "VEK_EXEC_PREFIX", "VEKARGZ", "FAKE_PASS_FAIL",
                                   "FAKE_PASS_NOWRITE", "FAKE_PASS_NOCHECK", "FAKE_PASS_CARRY",
-                                  "FAKE_PASS_SLEEP", "FAKE_PASS_PID"})
+                                  "FAKE_PASS_SLEEP", "FAKE_PASS_PID", "FAKE_PASS_REWRITE",
+                                  "FAKE_PASS_REMOVE_FAIL"})
                 unsetenv(v);
             setenv("PATH", path("path").c_str(), 1);
             setenv("FAKE_PASS_LOG", path("log").c_str(), 1);
