@@ -205,15 +205,25 @@ TEST_F(DriverFaults, TenThousandArguments)
 
 #ifdef __linux__
 // Beyond what one environment string can hold on this host the pass cannot be started: the
-// run fails cleanly.
+// run fails cleanly and says why, for a pass and for a link of many objects (whose chain's
+// temporary file is removed).
 TEST_F(DriverFaults, HandOverTooLongForTheEnvironment)
 {
     put("x.c");
     std::vector<std::string> args = {"-E", "x.c"};
     for (int i = 0; i < 10000; i++) args.push_back("-DA_RATHER_LONG_MACRO_" + std::to_string(i));
     driver_run r = run(args);
-    expect_clean_failure(r, "Unable to execute C:\\tools/bin/vek-cpp.exe\n");
+    expect_clean_failure(r, "Unable to execute C:\\tools/bin/vek-cpp.exe: the command is too "
+                            "long to hand over through VEKARGZ\n");
     EXPECT_EQ(log(), "");
+
+    args = {"-o", "prog", "x.c"};
+    for (int i = 0; i < 17000; i++) args.push_back("obj" + std::to_string(10000 + i) + ".o");
+    r = run(args);
+    expect_clean_failure(r, "Unable to execute C:\\tools/bin/brunm.exe: the command is too "
+                            "long to hand over through VEKARGZ\n");
+    EXPECT_EQ(log().find("brunm.exe"), std::string::npos);
+    EXPECT_FALSE(exists("prog"));
 }
 
 // An argument with a blank cannot be handed over, and one longer than the host takes cannot
