@@ -8,7 +8,7 @@
  * With -c it first claims every file that the "rm" lines name, creating each new and
  * exclusively as the driver does before the pass that writes it, so that the passes write
  * into files that exist, as they do under the driver; and like the driver it holds each
- * number by the guard name NAME.claim, made before the file and removed after it: the same
+ * number by the lock name NAME.lock, made before the file and removed after it: the same
  * file-system work.
  *
  * Lines of the form NAME=VALUE (the echo of the search list) are skipped.  Words are separated
@@ -27,7 +27,7 @@ extern char** environ;
 
 enum { MAX_WORDS = 256 };
 
-static const char GUARD_SUFFIX[] = ".claim";
+static const char LOCK_SUFFIX[] = ".lock";
 
 /* Starts one command line (split in place) and waits for it; 0 when it exited 0. */
 static int run(char* line)
@@ -84,9 +84,9 @@ int main(int argc, char** argv)
             if (len >= sizeof name) return 2;
             memcpy(name, line + 3, len);
             name[len] = 0;
-            char guard[4096 + sizeof GUARD_SUFFIX];
-            snprintf(guard, sizeof guard, "%s%s", name, GUARD_SUFFIX);
-            int fd = open(guard, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            char lock[4096 + sizeof LOCK_SUFFIX];
+            snprintf(lock, sizeof lock, "%s%s", name, LOCK_SUFFIX);
+            int fd = open(lock, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0) return 1;
             close(fd);
             fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -111,9 +111,9 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < removal_count; i++) {
         failed |= unlink(removals[i]) != 0;
         if (claim) {
-            char guard[4096 + sizeof GUARD_SUFFIX];
-            snprintf(guard, sizeof guard, "%s%s", removals[i], GUARD_SUFFIX);
-            failed |= unlink(guard) != 0;
+            char lock[4096 + sizeof LOCK_SUFFIX];
+            snprintf(lock, sizeof lock, "%s%s", removals[i], LOCK_SUFFIX);
+            failed |= unlink(lock) != 0;
         }
     }
     return failed;

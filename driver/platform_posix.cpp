@@ -60,7 +60,7 @@ void restore_mask(const sigset_t& old)
 // Async-signal-safe only: kill, waitpid, unlink, sigaction, sigprocmask, raise.  The child
 // named by running_child is never reaped yet (plat_run clears it before it reaps), so its
 // process number cannot belong to anyone else.  The held files go newest first: a temporary
-// before the guard claimed ahead of it.
+// before the lock claimed ahead of it.
 void on_interrupt(int sig)
 {
     pid_t child = running_child;

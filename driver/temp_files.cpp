@@ -2,8 +2,8 @@
 // side by side in one folder never share one and no file of the user's is ever written or
 // removed; the clean-up removes exactly what this run claimed.
 //
-// A number is held by its guard, "$$%05d$.claim" beside the temporary: a name no pass is
-// ever given, so nothing but the driver removes it.  The guard is taken first (made new and
+// A number is held by its lock, "$$%05d$.lock" beside the temporary: a name no pass is ever
+// given, so nothing but the driver removes it.  The lock is taken first (made new and
 // exclusively) and released last, after the temporary is gone; another run that finds it
 // leaves the number alone.  So however a pass handles its output name (writes it in place,
 // removes it and writes it anew, removes it and fails), no other run takes that name while
@@ -27,10 +27,10 @@ struct temp_file {
     std::string name;
     temp_state state;
     plat_file_stamp stamp;  // the claimed file as created
-    bool guarded;           // this run holds the number's guard
+    bool locked;            // this run holds the number's lock
 };
 
-const char* const GUARD_SUFFIX = ".claim";
+const char* const LOCK_SUFFIX = ".lock";
 
 std::vector<temp_file> temps;  // every name handed out, in order
 int next_number = 0;           // the number the next name tries
@@ -42,9 +42,9 @@ std::string numbered_name(int n)
     return settings.temp_dir + text;
 }
 
-std::string guard_name(const temp_file& t)
+std::string lock_name(const temp_file& t)
 {
-    return t.name + GUARD_SUFFIX;
+    return t.name + LOCK_SUFFIX;
 }
 
 // The name is the -o output or a named input: the user's, never one to make or remove.
@@ -54,12 +54,12 @@ bool is_named(const std::string& name)
     return (s.has_output && plat_same_name(s.output_name, name)) || is_named_input_name(name);
 }
 
-// Releases the number's guard, once its temporary is done with.
-void release_guard(temp_file& t)
+// Releases the number's lock, once its temporary is done with.
+void release_lock(temp_file& t)
 {
-    if (!t.guarded) return;
-    plat_release_file(guard_name(t), true);
-    t.guarded = false;
+    if (!t.locked) return;
+    plat_release_file(lock_name(t), true);
+    t.locked = false;
 }
 
 bool is_held(const temp_file& t)
@@ -82,23 +82,23 @@ std::string new_temp_name()
     for (;;) {
         temp_file t{numbered_name(next_number++), TEMP_UNHELD, {}, false};
         // The -o output and a named input keep today's handling: written as asked, or
-        // refused by the guard.  A dry run writes nothing.  (The first question indexes the
-        // named inputs, before this run has made any file.)
+        // refused by the overwrite guard.  A dry run writes nothing.  (The first question
+        // indexes the named inputs, before this run has made any file.)
         bool as_named = is_named(t.name);
         if (s.verbose < 3) {
-            // A number whose guard name the user gave is left alone, and so is one whose
-            // guard exists: another run holds it (or its guard is someone else's file).
-            std::string guard = guard_name(t);
-            if (is_named(guard)) continue;
-            plat_claim g = plat_claim_file(guard, nullptr);
-            if (g == CLAIM_TAKEN) continue;
-            t.guarded = g == CLAIM_MADE;
+            // A number whose lock name the user gave is left alone, and so is one whose
+            // lock exists: another run holds it (or the name is someone else's file).
+            std::string lock = lock_name(t);
+            if (is_named(lock)) continue;
+            plat_claim l = plat_claim_file(lock, nullptr);
+            if (l == CLAIM_TAKEN) continue;
+            t.locked = l == CLAIM_MADE;
             // A name that exists is someone else's, whatever it is: a file, a folder, a link.
             plat_claim c = as_named ? plat_file_stamp_of(t.name, t.stamp) ? CLAIM_TAKEN
                                                                           : CLAIM_FAILED
                                     : plat_claim_file(t.name, &t.stamp);
             if (c == CLAIM_TAKEN) {
-                release_guard(t);
+                release_lock(t);
                 continue;
             }
             if (c == CLAIM_MADE) t.state = TEMP_HELD;
@@ -156,11 +156,11 @@ void remove_temp(temp_file& t)
 
 }  // namespace
 
-// Each number's guard goes after its temporary.
+// Each number's lock goes after its temporary.
 void remove_temps()
 {
     for (temp_file& t : temps) {
         remove_temp(t);
-        release_guard(t);
+        release_lock(t);
     }
 }
