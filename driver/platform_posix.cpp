@@ -31,8 +31,8 @@ const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 const size_t INTERRUPT_COUNT = sizeof INTERRUPTS / sizeof INTERRUPTS[0];
 bool caught[INTERRUPT_COUNT] = {};  // INTERRUPTS[k] has our handler (not ignored at start)
 
-// What the interrupt handler reads.  Both change only while the interrupts are blocked, so
-// the handler never sees them half written.
+// What the interrupt handler reads, never half written: running_child is one atomic store,
+// and the list changes only while the interrupts are blocked.
 volatile sig_atomic_t running_child = 0;  // the program plat_run waits for; 0 when none
 held_list held;  // claimed files still held
 
@@ -257,21 +257,20 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
 
     // The interrupt handler signals running_child, so the child must stop being it before it
     // is reaped: once reaped, its process number is free for any other process.  So: wait
-    // until it has ended without reaping it (WNOWAIT), block the interrupts, clear
-    // running_child, reap, unblock.  A handler that runs before the block finds a child that
-    // has ended but is not reaped: its signal is harmless, and it reaps the child itself
-    // before it ends the driver.
+    // until it has ended without reaping it (WNOWAIT), clear running_child (one store the
+    // handler sees whole), then reap.  A handler that runs before the store finds a child
+    // that has ended but is not reaped, whose number is still its own: the signal is
+    // harmless, and the handler reaps it before it ends the driver.  One that runs after the
+    // store signals nothing.
     siginfo_t info;
     int waited;
     while ((waited = waitid(P_PID, pid, &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
     }
-    sigset_t old = block_interrupts();
     running_child = 0;
     int status = 0;
     int got;
     while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
-    restore_mask(old);
     if (waited < 0 || got < 0) return PLAT_CANNOT_START;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     // Ended by a signal: a failed pass, never a success.
