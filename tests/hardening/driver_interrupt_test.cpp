@@ -128,14 +128,16 @@ TEST_F(DriverUnderBuilds, EightRunsAtOnceInOneFolder)
 // Sixteen links at once, five rounds, with one pass of every run handling its output name
 // as real assemblers and linkers do: removing it and writing it anew, or (every fourth run)
 // removing it and failing.  While a run's temporary name is gone no other run takes it: every
-// program holds its own source's chain, a failed run says so and leaves no program, no run
+// program holds its own source's chain, a failed run exits 1 and leaves no program, no run
 // succeeds with another's code, no temporary file is left.
 TEST_F(DriverUnderBuilds, RunsAtOnceWithPassesThatRemoveTheirOutput)
 {
     const int RUNS = 16;
     for (int i = 0; i < RUNS; i++) put("s" + std::to_string(i) + ".c", "source " + std::to_string(i) + "\n");
-    const std::string chain = "vek-cpp.exe output\nvek-cc1.exe output\nkalvm.exe output\nbrunm.exe output\n";
-    for (const char* pass : {"kalvm.exe", "vek-cpp.exe", "vek-cc1.exe", "kalvm.exe", "vek-cc1.exe"}) {
+    const std::string chain =
+        "vek-cpp.exe output\nvek-cc1.exe output\nkalvm.exe output\nbrunm.exe output\n";
+    for (const char* pass :
+         {"kalvm.exe", "vek-cpp.exe", "vek-cc1.exe", "kalvm.exe", "vek-cc1.exe"}) {
         SCOPED_TRACE(std::string("removed by ") + pass);
         std::vector<pid_t> pids;
         for (int i = 0; i < RUNS; i++) {
