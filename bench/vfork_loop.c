@@ -7,7 +7,9 @@
  *
  * With -c it first claims every file that the "rm" lines name, creating each new and
  * exclusively as the driver does before the pass that writes it, so that the passes write
- * into files that exist, as they do under the driver: the same file-system work.
+ * into files that exist, as they do under the driver; and like the driver it holds each
+ * number by the lock name NAME.lock, made before the file and removed after it: the same
+ * file-system work.
  *
  * Lines of the form NAME=VALUE (the echo of the search list) are skipped.  Words are separated
  * by single blanks: the echo quotes nothing, and the benchmark's names hold no blanks.
@@ -24,6 +26,8 @@
 extern char** environ;
 
 enum { MAX_WORDS = 256 };
+
+static const char LOCK_SUFFIX[] = ".lock";
 
 /* Starts one command line (split in place) and waits for it; 0 when it exited 0. */
 static int run(char* line)
@@ -80,7 +84,12 @@ int main(int argc, char** argv)
             if (len >= sizeof name) return 2;
             memcpy(name, line + 3, len);
             name[len] = 0;
-            int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            char lock[4096 + sizeof LOCK_SUFFIX];
+            snprintf(lock, sizeof lock, "%s%s", name, LOCK_SUFFIX);
+            int fd = open(lock, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) return 1;
+            close(fd);
+            fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0) return 1;
             close(fd);
         }
@@ -99,6 +108,13 @@ int main(int argc, char** argv)
         if (eq && (!blank || eq < blank)) continue;
         failed |= run(line);
     }
-    for (size_t i = 0; i < removal_count; i++) failed |= unlink(removals[i]) != 0;
+    for (size_t i = 0; i < removal_count; i++) {
+        failed |= unlink(removals[i]) != 0;
+        if (claim) {
+            char lock[4096 + sizeof LOCK_SUFFIX];
+            snprintf(lock, sizeof lock, "%s%s", removals[i], LOCK_SUFFIX);
+            failed |= unlink(lock) != 0;
+        }
+    }
     return failed;
 }

@@ -40,7 +40,9 @@ int run_handed_over()
         p += cmd.args[k].size();
     }
     *p = 0;
-    int status = PLAT_CANNOT_START;
+    // The host refuses a variable as long as this (Windows: over 32 766 characters) or
+    // cannot start a program with it (Linux: one of 128 KiB or more): too long either way.
+    int status = PLAT_TOO_LONG;
     if (plat_set_env("VEKARGZ", joined))
         status = plat_run(cmd.path, {cmd.args[0], "@VEKARGZ"}, !cmd.found);
     std::free(joined);
@@ -79,8 +81,8 @@ int start_and_wait()
     bool whole = length >= HANDOVER_LENGTH && split_changes_args();
     int status = length < HANDOVER_LENGTH || whole ? plat_run(cmd.path, cmd.args, !cmd.found)
                                                    : run_handed_over();
-    if (status == PLAT_TOO_LONG && whole)
-        std::fprintf(stderr, MSG_CANNOT_CARRY, cmd.path.c_str());
+    if (status == PLAT_TOO_LONG)
+        std::fprintf(stderr, whole ? MSG_CANNOT_CARRY : MSG_HANDOVER_TOO_LONG, cmd.path.c_str());
     else if (status < 0)
         std::fprintf(stderr, MSG_CANNOT_START, cmd.path.c_str());
     return status;

@@ -19,6 +19,8 @@ constexpr const char* MSG_PATH_ENTRY = "PATH%d=%s\n";
 constexpr const char* MSG_CANNOT_START = "Unable to execute %s\n";
 constexpr const char* MSG_CANNOT_CARRY =
     "Unable to execute %s: the command is too long to start with its arguments whole\n";
+constexpr const char* MSG_HANDOVER_TOO_LONG =
+    "Unable to execute %s: the command is too long to hand over through VEKARGZ\n";
 constexpr const char* MSG_OVERWRITE = "Input file %s would be overwritten\n";
 constexpr const char* MSG_RM = "rm %s\n";
 constexpr const char* MSG_UNLINK_FAILED = "Error unlinking %s\n";

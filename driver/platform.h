@@ -28,10 +28,11 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
 
 // Called once at the start of a run.  SIGCHLD goes back to its default (a driver started
 // with it ignored could not wait for its passes).  From then on an interrupt (SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT not ignored at start; Ctrl-C, Ctrl-Break or a closed console on
-// Windows) passes the signal on to the running program, waits for it, removes every claimed
-// file that is still held, and ends the driver by that same signal (Windows: with the status
-// of a program ended by Ctrl-C).
+// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE not ignored at start, and unblocked if they were blocked;
+// Ctrl-C, Ctrl-Break or a closed console on Windows) passes the signal on to the running
+// program, waits for it, removes every claimed file that is still held, and ends the driver
+// by that same signal (Windows: with the status of a program ended by Ctrl-C).  A signal
+// ignored at start stays ignored, for the driver and its programs.
 void plat_catch_interrupts();
 
 // Environment of the driver (and so of every program it starts).  `plat_get_env` tells a
@@ -78,10 +79,11 @@ bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp);
 
 // Claiming a name: the file is created new and empty, never opening an existing file or
 // following a link (O_CREAT|O_EXCL, CREATE_NEW), with a write time far in the past that any
-// write replaces; `stamp` is its state then.  A claimed file is held: an interrupt removes
-// it, until plat_release_file.
+// write replaces; `stamp`, when given, is its state then.  A claimed file is held: an
+// interrupt removes it, until plat_release_file.  The interrupt removes held files in the
+// reverse order of their claims.
 enum plat_claim { CLAIM_MADE, CLAIM_TAKEN, CLAIM_FAILED };  // taken: the name exists
-plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp);
+plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp);
 // Stops holding a claimed file and, with `remove`, removes it, in one step that an interrupt
 // does not split; true when it was removed.
 bool plat_release_file(const std::string& path, bool remove);

@@ -25,12 +25,14 @@ namespace {
 
 const long UNTOUCHED_TIME = 1;  // nanoseconds after the epoch: a claimed file's write time
 
-// The signals that end a run early.
-const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-bool caught[4] = {};  // INTERRUPTS[k] has our handler (it was not ignored at start)
+// The signals that end a run early.  SIGPIPE among them: a driver whose echo meets a closed
+// pipe ends as a pipeline expects, by that signal, with its temporary files removed.
+const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+const size_t INTERRUPT_COUNT = sizeof INTERRUPTS / sizeof INTERRUPTS[0];
+bool caught[INTERRUPT_COUNT] = {};  // INTERRUPTS[k] has our handler (not ignored at start)
 
-// What the interrupt handler reads.  Both change only while the interrupts are blocked, so
-// the handler never sees them half written.
+// What the interrupt handler reads, never half written: running_child is one atomic store,
+// and the list changes only while the interrupts are blocked.
 volatile sig_atomic_t running_child = 0;  // the program plat_run waits for; 0 when none
 held_list held;  // claimed files still held
 
@@ -55,8 +57,10 @@ void restore_mask(const sigset_t& old)
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// Async-signal-safe only: kill, waitpid, unlink, sigaction, sigprocmask, raise.  A child that
-// plat_run reaped just before the signal came is gone: kill and waitpid then fail, harmlessly.
+// Async-signal-safe only: kill, waitpid, unlink, sigaction, sigprocmask, raise.  The child
+// named by running_child is never reaped yet (plat_run clears it before it reaps), so its
+// process number cannot belong to anyone else.  The held files go newest first: a temporary
+// before the lock claimed ahead of it.
 void on_interrupt(int sig)
 {
     pid_t child = running_child;
@@ -66,8 +70,8 @@ void on_interrupt(int sig)
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    for (size_t k = held.first; k < held.names.size(); k++)
-        if (held.names[k]) unlink(held.names[k]);
+    for (size_t k = held.names.size(); k > held.first; k--)
+        if (held.names[k - 1]) unlink(held.names[k - 1]);
     struct sigaction dfl;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
@@ -120,7 +124,7 @@ std::vector<std::string> exec_candidates(const std::string& program, bool search
                                                        const struct sigaction* dfl,
                                                        const sigset_t* mask, int report)
 {
-    for (size_t k = 0; k < sizeof INTERRUPTS / sizeof INTERRUPTS[0]; k++)
+    for (size_t k = 0; k < INTERRUPT_COUNT; k++)
         if (caught[k]) sigaction(INTERRUPTS[k], dfl, nullptr);
     sigprocmask(SIG_SETMASK, mask, nullptr);
     bool denied = false;
@@ -251,12 +255,23 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     int error = start_child(program, search, argv.data(), pid);
     if (error != 0) return error == E2BIG ? PLAT_TOO_LONG : PLAT_CANNOT_START;
 
+    // The interrupt handler signals running_child, so the child must stop being it before it
+    // is reaped: once reaped, its process number is free for any other process.  So: wait
+    // until it has ended without reaping it (WNOWAIT), clear running_child (one store the
+    // handler sees whole), then reap.  A handler that runs before the store finds a child
+    // that has ended but is not reaped, whose number is still its own: the signal is
+    // harmless, and the handler reaps it before it ends the driver.  One that runs after the
+    // store signals nothing.
+    siginfo_t info;
+    int waited;
+    while ((waited = waitid(P_PID, pid, &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
+    }
+    running_child = 0;
     int status = 0;
     int got;
     while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
-    running_child = 0;
-    if (got < 0) return PLAT_CANNOT_START;
+    if (waited < 0 || got < 0) return PLAT_CANNOT_START;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     // Ended by a signal: a failed pass, never a success.
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -269,13 +284,20 @@ void plat_catch_interrupts()
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_interrupt;
     sa.sa_mask = interrupt_set();
-    for (size_t k = 0; k < sizeof INTERRUPTS / sizeof INTERRUPTS[0]; k++) {
-        // A signal ignored at start (a job in the background, nohup) stays ignored, for
-        // the driver and for its passes.
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    for (size_t k = 0; k < INTERRUPT_COUNT; k++) {
+        // A signal ignored at start (a job in the background, nohup, a pipe's writer told
+        // to go on) stays ignored, for the driver and for its passes.
         struct sigaction was;
         if (sigaction(INTERRUPTS[k], nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
         caught[k] = sigaction(INTERRUPTS[k], &sa, nullptr) == 0;
+        if (caught[k]) sigaddset(&unblock, INTERRUPTS[k]);
     }
+    // A parent that blocked them (some build tools and service managers do) would make the
+    // handler inert and hand the block on to every pass: the caught ones are unblocked, and
+    // one that came while blocked is taken now.
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
 bool plat_get_env(const char* name, std::string& value)
@@ -301,19 +323,21 @@ bool plat_remove_file(const std::string& path)
     return unlink(path.c_str()) == 0;
 }
 
-plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
+plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp)
 {
     char* copy = held_copy(path);
     sigset_t old = block_interrupts();
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     plat_claim result = fd >= 0 ? CLAIM_MADE : errno == EEXIST ? CLAIM_TAKEN : CLAIM_FAILED;
     if (fd >= 0) {
-        // A fixed old write time that any write or truncation by a pass replaces, however
-        // soon it comes.
-        struct timespec times[2] = {{0, UNTOUCHED_TIME}, {0, UNTOUCHED_TIME}};
-        futimens(fd, times);
-        struct stat st;
-        if (fstat(fd, &st) == 0) fill_stamp(st, stamp);
+        if (stamp) {
+            // A fixed old write time that any write or truncation by a pass replaces,
+            // however soon it comes.
+            struct timespec times[2] = {{0, UNTOUCHED_TIME}, {0, UNTOUCHED_TIME}};
+            futimens(fd, times);
+            struct stat st;
+            if (fstat(fd, &st) == 0) fill_stamp(st, *stamp);
+        }
         close(fd);
         held_add(held, copy);
     }

@@ -37,8 +37,8 @@ BOOL WINAPI on_console_event(DWORD event)
         TerminateProcess(running_child, STATUS_OF_CTRL_C);
         WaitForSingleObject(running_child, INFINITE);
     }
-    for (size_t k = held.first; k < held.names.size(); k++)
-        if (held.names[k]) DeleteFileA(held.names[k]);
+    for (size_t k = held.names.size(); k > held.first; k--)
+        if (held.names[k - 1]) DeleteFileA(held.names[k - 1]);
     ExitProcess(STATUS_OF_CTRL_C);
     return TRUE;
 }
@@ -182,7 +182,7 @@ bool plat_remove_file(const std::string& path)
     return DeleteFileA(path.c_str()) != 0;
 }
 
-plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
+plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp)
 {
     char* copy = held_copy(path);
     EnterCriticalSection(&lock);
@@ -196,10 +196,12 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp& stamp)
                                                                               : CLAIM_FAILED;
     } else {
         // A fixed old write time that any write by a pass replaces, however soon it comes.
-        FILETIME untouched = {UNTOUCHED_TIME, 0};
-        SetFileTime(h, nullptr, nullptr, &untouched);
-        BY_HANDLE_FILE_INFORMATION info;
-        if (GetFileInformationByHandle(h, &info)) fill_stamp(info, stamp);
+        if (stamp) {
+            FILETIME untouched = {UNTOUCHED_TIME, 0};
+            SetFileTime(h, nullptr, nullptr, &untouched);
+            BY_HANDLE_FILE_INFORMATION info;
+            if (GetFileInformationByHandle(h, &info)) fill_stamp(info, *stamp);
+        }
         CloseHandle(h);
         held_add(held, copy);
     }

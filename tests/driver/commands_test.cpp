@@ -266,7 +266,8 @@ TEST_F(Commands, BareHostLinkerThroughPath)
 TEST_F(Commands, HandOverUpToTheEnvironmentLimit)
 {
     // On Windows one environment variable holds at most 32766 characters: a hand-over of
-    // that size goes through, a longer one cannot be started and the run fails cleanly.
+    // that size goes through, a longer one cannot be started and the run fails cleanly,
+    // saying why.
     // POSIX hosts take both.
     put("x.c");
     const std::string head = "x.c -D__6809__";
@@ -287,7 +288,8 @@ TEST_F(Commands, HandOverUpToTheEnvironmentLimit)
         run_result r = vek(args);
 #ifdef _WIN32
         if (size > 32766) {
-            EXPECT_EQ(r.err, at_prefix("Unable to execute C:\\tools/bin/vek-cpp.exe\n"));
+            EXPECT_EQ(r.err, at_prefix("Unable to execute C:\\tools/bin/vek-cpp.exe: the command is "
+                                       "too long to hand over through VEKARGZ\n"));
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(log(), "");
             continue;

@@ -8,9 +8,13 @@
 // FAKE_PASS_NOWRITE=<name> makes it exit 0 without writing.  A temporary file it is given
 // to read must exist (else exit 3), so a broken chain shows; FAKE_PASS_NOCHECK turns that
 // check off.  For runs side by side and interrupts: FAKE_PASS_CARRY makes the output the
-// input's text followed by the pass's own line, so that each result shows where it came from;
+// input's text (a linker's: its first object's) followed by the pass's own line, so that each
+// result shows where it came from;
 // FAKE_PASS_SLEEP=<ms> makes every pass sleep that long before it writes; FAKE_PASS_PID=<path>
-// makes it write its process number to that file first.
+// makes it write its process number to that file first.  The ways a real pass may handle its
+// output name: FAKE_PASS_REWRITE=<name> makes that pass remove its output name first and then
+// write the file anew (after the sleep, if any); FAKE_PASS_REMOVE_FAIL=<name> makes it remove
+// its output name and exit with status 1.
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -136,11 +140,27 @@ int main(int argc, char** argv)
         }
     }
     if (const char* pid = std::getenv("FAKE_PASS_PID")) write_pid(pid);
+    bool rewrite = env_is("FAKE_PASS_REWRITE", name);
+    if ((rewrite || env_is("FAKE_PASS_REMOVE_FAIL", name)) && !to_stdout) {
+        std::remove(output.c_str());
+        if (!rewrite) return 1;
+    }
     if (const char* ms = std::getenv("FAKE_PASS_SLEEP")) sleep_ms(std::atol(ms));
     if (env_is("FAKE_PASS_NOWRITE", name)) return 0;
     std::string text = name + " output\n";
-    if (std::getenv("FAKE_PASS_CARRY") && !args.empty() && args[0][0] != '-')
-        text = file_text(args[0]) + text;
+    if (std::getenv("FAKE_PASS_CARRY")) {
+        // The input: the first argument that is no option, no option's value and not the
+        // output (a linker's first object).
+        for (size_t k = 0; k < args.size(); k++) {
+            if (args[k] == "-o") {
+                k++;
+                continue;
+            }
+            if (args[k].empty() || args[k][0] == '-' || args[k] == output) continue;
+            text = file_text(args[k]) + text;
+            break;
+        }
+    }
     if (to_stdout) {
         std::fputs(text.c_str(), stdout);
         return 0;

@@ -135,3 +135,46 @@ TEST_F(TempFiles, LinksPlantedInTheTemporaryFolderAreNotFollowed)
     EXPECT_EQ(temps().size(), 2u);
 }
 #endif
+
+TEST_F(TempFiles, NumbersHeldByTheirLock)
+{
+    // Number 0 is held by another run, whose pass has just removed its temporary: this run
+    // takes neither of its names.  A number whose lock name is the -o output is skipped too,
+    // and the output is not removed.
+    put("x.c");
+    put("$$00000$.lock", "");
+    run_result r = vek({"-v", "-o", "$$00001$.lock", "x.c"});
+    EXPECT_EQ(r.err, at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00002$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
+C:\tools/bin/vek-cc1.exe $$00002$ -o $$00003$
+C:\tools/bin/kalvm.exe $$00003$ -o $$00004$ -u -w -n x.s
+C:\tools/bin/brunm.exe -o $$00001$.lock -LC:\tools/lib/m09 -C0 $$00004$ -lc
+)"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("$$00001$.lock"), "brunm.exe output\n");
+    EXPECT_EQ(get("$$00000$.lock"), "");
+    std::vector<std::string> left = temps();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"$$00000$.lock", "$$00001$.lock"}));
+}
+
+TEST_F(TempFiles, PassesThatRemoveTheirOutputName)
+{
+    // Removed and written anew: the run goes on as with a pass that writes in place.
+    // Removed by a failed pass: the run fails silently.  Neither leaves a name behind.
+    put("x.c");
+    for (const char* pass : {"vek-cpp.exe", "vek-cc1.exe", "kalvm.exe"}) {
+        SCOPED_TRACE(pass);
+        run_result r = vek({"-c", "x.c"}, {{"FAKE_PASS_REWRITE", pass}});
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(get("x.o"), "kalvm.exe output\n");
+        EXPECT_TRUE(temps().empty());
+        std::remove(path("x.o").c_str());
+
+        r = vek({"-c", "x.c"}, {{"FAKE_PASS_REMOVE_FAIL", pass}});
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(exists("x.o"));
+        EXPECT_TRUE(temps().empty());
+    }
+}

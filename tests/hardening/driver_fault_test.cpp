@@ -41,7 +41,8 @@ protected:
             if (chdir(dir.c_str()) != 0) _exit(120);
             for (const char* v : {"VEK_PREFIX", "VEK_EXEC_PREFIX", "VEKARGZ", "FAKE_PASS_FAIL",
                                   "FAKE_PASS_NOWRITE", "FAKE_PASS_NOCHECK", "FAKE_PASS_CARRY",
-                                  "FAKE_PASS_SLEEP", "FAKE_PASS_PID"})
+                                  "FAKE_PASS_SLEEP", "FAKE_PASS_PID", "FAKE_PASS_REWRITE",
+                                  "FAKE_PASS_REMOVE_FAIL"})
                 unsetenv(v);
             setenv("PATH", path("path").c_str(), 1);
             setenv("FAKE_PASS_LOG", path("log").c_str(), 1);
@@ -204,15 +205,25 @@ TEST_F(DriverFaults, TenThousandArguments)
 
 #ifdef __linux__
 // Beyond what one environment string can hold on this host the pass cannot be started: the
-// run fails cleanly.
+// run fails cleanly and says why, for a pass and for a link of many objects (whose chain's
+// temporary file is removed).
 TEST_F(DriverFaults, HandOverTooLongForTheEnvironment)
 {
     put("x.c");
     std::vector<std::string> args = {"-E", "x.c"};
     for (int i = 0; i < 10000; i++) args.push_back("-DA_RATHER_LONG_MACRO_" + std::to_string(i));
     driver_run r = run(args);
-    expect_clean_failure(r, "Unable to execute C:\\tools/bin/vek-cpp.exe\n");
+    expect_clean_failure(r, "Unable to execute C:\\tools/bin/vek-cpp.exe: the command is too "
+                            "long to hand over through VEKARGZ\n");
     EXPECT_EQ(log(), "");
+
+    args = {"-o", "prog", "x.c"};
+    for (int i = 0; i < 17000; i++) args.push_back("obj" + std::to_string(10000 + i) + ".o");
+    r = run(args);
+    expect_clean_failure(r, "Unable to execute C:\\tools/bin/brunm.exe: the command is too "
+                            "long to hand over through VEKARGZ\n");
+    EXPECT_EQ(log().find("brunm.exe"), std::string::npos);
+    EXPECT_FALSE(exists("prog"));
 }
 
 // An argument with a blank cannot be handed over, and one longer than the host takes cannot

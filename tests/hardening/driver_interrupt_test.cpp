@@ -1,5 +1,7 @@
-// The driver under a build system: eight runs at once in one folder, interrupts sent to the
-// driver alone and to its process group, and a driver started with SIGCHLD ignored.  Each is
+// The driver under a build system: runs side by side in one folder (also with passes that
+// remove their output name and write it anew, or remove it and fail), interrupts sent to the
+// driver alone and to its process group, an echo into a closed pipe, and drivers started with
+// SIGCHLD ignored or with the interrupts blocked.  Each is
 // the built vek in a process of its own, in the installation tree of the driver tests, with
 // the recording pass told to sleep where a test needs a pass still running.  POSIX only.
 #include <fcntl.h>
@@ -22,6 +24,9 @@ struct start_options {
     std::vector<std::pair<std::string, std::string>> env;
     bool own_group = false;      // the driver leads a process group of its own
     bool ignore_sigchld = false;
+    bool ignore_sigpipe = false;
+    std::vector<int> blocked;    // signals blocked when the driver starts
+    int err_fd = -1;             // standard error goes here instead of the file err.TAG
     std::string tag = "0";       // names its stdout/stderr files
 };
 
@@ -39,17 +44,24 @@ protected:
         if (pid == 0) {
             if (o.own_group) setpgid(0, 0);
             if (o.ignore_sigchld) signal(SIGCHLD, SIG_IGN);
+            if (o.ignore_sigpipe) signal(SIGPIPE, SIG_IGN);
+            sigset_t block;
+            sigemptyset(&block);
+            for (int sig : o.blocked) sigaddset(&block, sig);
+            sigprocmask(SIG_BLOCK, &block, nullptr);
             struct rlimit no_core = {0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
             if (chdir(dir.c_str()) != 0) _exit(120);
             for (const char* v : {"VEK_PREFIX", "VEK_EXEC_PREFIX", "VEKARGZ", "FAKE_PASS_FAIL",
                                   "FAKE_PASS_NOWRITE", "FAKE_PASS_NOCHECK", "FAKE_PASS_CARRY",
-                                  "FAKE_PASS_SLEEP", "FAKE_PASS_PID", "FAKE_PASS_LOG"})
+                                  "FAKE_PASS_SLEEP", "FAKE_PASS_PID", "FAKE_PASS_LOG",
+                                  "FAKE_PASS_REWRITE", "FAKE_PASS_REMOVE_FAIL"})
                 unsetenv(v);
             setenv("PATH", path("path").c_str(), 1);
             for (const auto& kv : o.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
             int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err_fd = o.err_fd >= 0 ? o.err_fd
+                                       : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out_fd, 1);
             dup2(err_fd, 2);
             std::vector<char*> argv;
@@ -113,6 +125,46 @@ TEST_F(DriverUnderBuilds, EightRunsAtOnceInOneFolder)
     }
 }
 
+// Sixteen links at once, five rounds, with one pass of every run handling its output name
+// as real assemblers and linkers do: removing it and writing it anew, or (every fourth run)
+// removing it and failing.  While a run's temporary name is gone no other run takes it: every
+// program holds its own source's chain, a failed run exits 1 and leaves no program, no run
+// succeeds with another's code, no temporary file is left.
+TEST_F(DriverUnderBuilds, RunsAtOnceWithPassesThatRemoveTheirOutput)
+{
+    const int RUNS = 16;
+    for (int i = 0; i < RUNS; i++) put("s" + std::to_string(i) + ".c", "source " + std::to_string(i) + "\n");
+    const std::string chain =
+        "vek-cpp.exe output\nvek-cc1.exe output\nkalvm.exe output\nbrunm.exe output\n";
+    for (const char* pass :
+         {"kalvm.exe", "vek-cpp.exe", "vek-cc1.exe", "kalvm.exe", "vek-cc1.exe"}) {
+        SCOPED_TRACE(std::string("removed by ") + pass);
+        std::vector<pid_t> pids;
+        for (int i = 0; i < RUNS; i++) {
+            start_options o;
+            o.tag = std::to_string(i);
+            o.env = {{"FAKE_PASS_CARRY", "1"},
+                     {"FAKE_PASS_SLEEP", "30"},
+                     {i % 4 == 3 ? "FAKE_PASS_REMOVE_FAIL" : "FAKE_PASS_REWRITE", pass}};
+            pids.push_back(start({"-o", "p" + o.tag, "s" + o.tag + ".c"}, o));
+        }
+        for (int i = 0; i < RUNS; i++) {
+            std::string n = std::to_string(i);
+            int status = finish(pids[i]);
+            if (i % 4 == 3) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "run " << n;
+                EXPECT_FALSE(exists("p" + n)) << "run " << n;
+            } else {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << n;
+                EXPECT_EQ(get("err." + n), "");
+                EXPECT_EQ(get("p" + n), "source " + n + "\n" + chain) << "run " << n;
+            }
+            std::remove(path("p" + n).c_str());
+        }
+        EXPECT_EQ(temps(), std::vector<std::string>());
+    }
+}
+
 // Each interrupt, to the driver alone and to its whole group: the pass ends, the claimed
 // temporary files go, and the driver dies by the same signal.
 TEST_F(DriverUnderBuilds, InterruptsEndThePassAndRemoveTheTemporaries)
@@ -136,6 +188,76 @@ TEST_F(DriverUnderBuilds, InterruptsEndThePassAndRemoveTheTemporaries)
             EXPECT_EQ(temps(), std::vector<std::string>());
             EXPECT_FALSE(exists("x.o"));
         }
+    }
+}
+
+// An echo into a pipe that its reader has closed: the driver dies by SIGPIPE, as a pipeline
+// expects, and leaves no temporary file.  With SIGPIPE ignored at start the failed echo stops
+// nothing: the passes decide the status.
+TEST_F(DriverUnderBuilds, EchoIntoAClosedPipe)
+{
+    put("a.c");
+    put("b.c");
+    for (bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE by default");
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        start_options o;
+        o.env = {{"FAKE_PASS_SLEEP", "20"}};
+        o.err_fd = fds[1];
+        o.ignore_sigpipe = ignored;
+        pid_t vek_pid = start({"-vv", "-Md", "-O", "-o", "prog", "a.c", "b.c"}, o);
+        close(fds[1]);
+        // The reader goes away once the second pass is echoed: a temporary file is written.
+        std::string seen;
+        char buf[256];
+        ssize_t got;
+        while (seen.find("vek-cc1.exe") == std::string::npos &&
+               (got = read(fds[0], buf, sizeof buf)) > 0)
+            seen.append(buf, size_t(got));
+        close(fds[0]);
+        int status = finish(vek_pid);
+        if (ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(get("prog"), "brun.exe output\n");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+            EXPECT_FALSE(exists("prog"));
+        }
+        EXPECT_EQ(temps(), std::vector<std::string>());
+        std::remove(path("prog").c_str());
+    }
+}
+
+// A parent that blocks the interrupts before it starts the driver: they are unblocked, for the
+// driver and for its passes, so an interrupt still ends the pass and the run and leaves no
+// temporary file.
+TEST_F(DriverUnderBuilds, InterruptsBlockedAtStart)
+{
+    put("x.c");
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        std::remove(path("pid").c_str());
+        start_options o;
+        o.blocked = {SIGINT, SIGTERM};
+        o.env = {{"FAKE_PASS_SLEEP", "20000"}, {"FAKE_PASS_PID", path("pid")}};
+        pid_t vek_pid = start({"-c", "x.c"}, o);
+        pid_t pass_pid = wait_for_pid("pid");
+        ASSERT_GT(pass_pid, 0);
+#ifdef __linux__
+        // The pass runs with neither blocked.
+        std::string state = read_file("/proc/" + std::to_string(pass_pid) + "/status");
+        size_t at = state.find("SigBlk:");
+        ASSERT_NE(at, std::string::npos);
+        unsigned long long mask = std::strtoull(state.c_str() + at + 7, nullptr, 16);
+        EXPECT_EQ(mask & ((1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1))), 0u) << state;
+#endif
+        kill(vek_pid, sig);
+        int status = finish(vek_pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(kill(pass_pid, 0), -1);
+        EXPECT_EQ(temps(), std::vector<std::string>());
+        EXPECT_FALSE(exists("x.o"));
     }
 }
 
