@@ -11,6 +11,8 @@
 
 namespace {
 
+const size_t HANDOVER_LENGTH = 128;  // commands this long travel through VEKARGZ
+
 // One command, from start_command to run_command; written by this file only.
 struct command {
     std::vector<std::string> args;  // element 0: the program name, without directory

@@ -11,8 +11,6 @@
 // VEK_VERSION_*: printed by a version request, passed to the preprocessors.
 #include "vek_version.h"
 
-constexpr int MAX_EXEC_PREFIXES = 15;  // places in the program search list
-constexpr size_t HANDOVER_LENGTH = 128;  // commands this long travel through VEKARGZ
 
 // Code families (`target`): set by the letters 0 and 3 and by the model, and the index of the
 // family's row in the target table (model.cpp).

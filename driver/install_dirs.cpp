@@ -11,6 +11,8 @@
 
 namespace {
 
+const int MAX_EXEC_PREFIXES = 15;  // places in the program search list
+
 directory_settings directories;  // the record this file fills
 
 // The program look-ups of the run, by program name: the path found, or "" when the program is

@@ -5,12 +5,13 @@
 #include <unordered_set>
 
 #include "driver.h"
+#include "file_identity.h"
 #include "platform.h"
 
 namespace {
 
 struct id_hash {
-    size_t operator()(const plat_file_id& id) const
+    size_t operator()(const file_id& id) const
     {
         return std::hash<unsigned long long>()(id.index * 31 + id.volume);
     }
@@ -18,7 +19,7 @@ struct id_hash {
 
 bool indexed = false;
 std::unordered_set<std::string> named_keys;            // plat_name_key of each named input
-std::unordered_set<plat_file_id, id_hash> named_ids;  // identity of each that exists
+std::unordered_set<file_id, id_hash> named_ids;  // identity of each that exists
 
 void index_named_inputs()
 {
@@ -27,22 +28,22 @@ void index_named_inputs()
     for (const input_file& f : input_files) {
         if (!f.named) continue;
         named_keys.insert(plat_name_key(f.name));
-        plat_file_id id;
-        if (plat_file_identity(f.name, id)) named_ids.insert(id);
+        file_id id;
+        if (file_identity(f.name.c_str(), id)) named_ids.insert(id);
     }
 }
 
 // Does `other` reach the file `name`: the same name by the host's rules, or, when `name`
 // exists (`id` set), that file by another path or a link?
-bool reaches(const std::string& name, const plat_file_id* id, const std::string& other)
+bool reaches(const std::string& name, const file_id* id, const std::string& other)
 {
-    if (plat_same_name(name, other)) return true;
-    plat_file_id other_id;
-    return id && plat_file_identity(other, other_id) && other_id == *id;
+    if (same_name(name.c_str(), other.c_str())) return true;
+    file_id other_id;
+    return id && file_identity(other.c_str(), other_id) && other_id == *id;
 }
 
 // Is `name` (identity `id`, null when there is no such file) a file named as an input?
-bool reaches_a_named_input(const std::string& name, const plat_file_id* id)
+bool reaches_a_named_input(const std::string& name, const file_id* id)
 {
     index_named_inputs();
     if (named_keys.count(plat_name_key(name))) return true;
@@ -53,8 +54,8 @@ bool reaches_a_named_input(const std::string& name, const plat_file_id* id)
 
 bool is_named_input(const std::string& name)
 {
-    plat_file_id id;
-    return reaches_a_named_input(name, plat_file_identity(name, id) ? &id : nullptr);
+    file_id id;
+    return reaches_a_named_input(name, file_identity(name.c_str(), id) ? &id : nullptr);
 }
 
 bool is_named_input_name(const std::string& name)
@@ -64,8 +65,8 @@ bool is_named_input_name(const std::string& name)
 
 bool is_input_name(const std::string& name, const input_file* entry, bool fresh)
 {
-    plat_file_id id;
-    const plat_file_id* exists = !fresh && plat_file_identity(name, id) ? &id : nullptr;
+    file_id id;
+    const file_id* exists = !fresh && file_identity(name.c_str(), id) ? &id : nullptr;
     if (reaches_a_named_input(name, exists)) return true;
     if (entry) return reaches(name, exists, entry->in_file);
     for (const input_file& f : input_files)  // the link reads them all

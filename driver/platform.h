@@ -41,31 +41,13 @@ bool plat_get_env(const char* name, std::string& value);
 bool plat_set_env(const char* name, const char* value);
 void plat_unset_env(const char* name);
 
-// Removes a file, never a folder; false when it could not be removed.
-bool plat_remove_file(const std::string& path);
-
-// Do two file names name the same file by the host's rules for names (case matters or not)?
-inline bool plat_same_name(const std::string& a, const std::string& b)
-{
-    return same_name(a.c_str(), b.c_str());
-}
-// The name in the form that two names share exactly when plat_same_name holds.
+// The name in the form that two names share exactly when same_name (file_identity.h) holds.
 std::string plat_name_key(const std::string& name);
-
-// Identity of an existing file, the same whatever name reaches it (another path, a hard or a
-// symbolic link): the one test all the programs share.
-using plat_file_id = file_id;
-
-// Fills `id` for the file that `path` names; false when there is no such file.
-inline bool plat_file_identity(const std::string& path, plat_file_id& id)
-{
-    return file_identity(path.c_str(), id);
-}
 
 // The state of a file as its own name shows it (a link is not followed): enough to tell
 // whether anyone wrote to the file since.
 struct plat_file_stamp {
-    plat_file_id id;
+    file_id id;  // file_identity.h: the test all the programs share
     unsigned long long size = 0;
     long long modified = 0;  // last write, in the host's finest unit
     long long changed = 0;   // last change of the file's status (POSIX; 0 on Windows)

@@ -318,11 +318,6 @@ void plat_unset_env(const char* name)
     unsetenv(name);
 }
 
-bool plat_remove_file(const std::string& path)
-{
-    return unlink(path.c_str()) == 0;
-}
-
 plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp)
 {
     char* copy = held_copy(path);

@@ -177,11 +177,6 @@ void plat_unset_env(const char* name)
     SetEnvironmentVariableA(name, nullptr);
 }
 
-bool plat_remove_file(const std::string& path)
-{
-    return DeleteFileA(path.c_str()) != 0;
-}
-
 plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp)
 {
     char* copy = held_copy(path);

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "driver.h"
+#include "file_identity.h"
 #include "messages.h"
 #include "platform.h"
 
@@ -51,7 +52,7 @@ std::string lock_name(const temp_file& t)
 bool is_named(const std::string& name)
 {
     const driver_settings& s = settings;
-    return (s.has_output && plat_same_name(s.output_name, name)) || is_named_input_name(name);
+    return (s.has_output && same_name(s.output_name.c_str(), name.c_str())) || is_named_input_name(name);
 }
 
 // Releases the number's lock, once its temporary is done with.
@@ -81,9 +82,10 @@ std::string new_temp_name()
     const driver_settings& s = settings;
     for (;;) {
         temp_file t{numbered_name(next_number++), TEMP_UNHELD, {}, false};
-        // The -o output and a named input keep today's handling: written as asked, or
-        // refused by the overwrite guard.  A dry run writes nothing.  (The first question
-        // indexes the named inputs, before this run has made any file.)
+        // The -o output and a named input are never claimed: such a name that exists is
+        // skipped like any other, one that does not is handed out unclaimed, for its pass to
+        // write as asked or for the overwrite guard to refuse.  A dry run writes nothing.
+        // (The first question indexes the named inputs, before this run has made any file.)
         bool as_named = is_named(t.name);
         if (s.verbose < 3) {
             // A number whose lock name the user gave is left alone, and so is one whose
