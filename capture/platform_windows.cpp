@@ -8,28 +8,9 @@
 #include <cstring>
 #include <windows.h>
 
-namespace {
+#include "quote_argument.h"
 
-// Quotes one argument the way the C runtime splits a command line: blanks, tabs and quotes
-// inside quotes, backslashes doubled only where they come before a quote.
-std::string quote_argument(const std::string& arg)
-{
-    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
-    std::string q = "\"";
-    size_t backslashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
-            backslashes++;
-            continue;
-        }
-        q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        q += c;
-    }
-    q.append(2 * backslashes, '\\');
-    q += '"';
-    return q;
-}
+namespace {
 
 // Starts args with `out` as its standard output (and also as its standard error when
 // `both`); returns the process handle, or nullptr when it cannot be started.

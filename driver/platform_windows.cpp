@@ -5,6 +5,7 @@
 #include "platform.h"
 
 #include "held_files.h"
+#include "quote_argument.h"
 
 #include <windows.h>
 
@@ -52,28 +53,6 @@ void fill_stamp(const BY_HANDLE_FILE_INFORMATION& info, plat_file_stamp& stamp)
     stamp.modified = (static_cast<long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                      info.ftLastWriteTime.dwLowDateTime;
     stamp.changed = 0;
-}
-
-
-// Quotes one argument the way the C runtime splits a command line: blanks, tabs and quotes
-// inside quotes, backslashes doubled only where they come before a quote.
-std::string quote_argument(const std::string& arg)
-{
-    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
-    std::string q = "\"";
-    size_t backslashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
-            backslashes++;
-            continue;
-        }
-        q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        q += c;
-    }
-    q.append(2 * backslashes, '\\');
-    q += '"';
-    return q;
 }
 
 }  // namespace

@@ -9,29 +9,9 @@
 #include <string>
 
 #include "fixtures.h"
+#include "quote_argument.h"
 
 namespace {
-
-// Quotes one argument the way the C runtime splits a command line.
-std::string quote_argument(const std::string& arg)
-{
-    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
-    std::string q = "\"";
-    size_t backslashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
-            backslashes++;
-            continue;
-        }
-        if (c == '"') q.append(2 * backslashes + 1, '\\');
-        else q.append(backslashes, '\\');
-        backslashes = 0;
-        q += c;
-    }
-    q.append(2 * backslashes, '\\');
-    q += '"';
-    return q;
-}
 
 HANDLE open_inheritable(const std::string& path, bool write)
 {
