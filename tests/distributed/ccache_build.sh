@@ -12,14 +12,9 @@
 set -u
 bin=$1 pass=$2 pass_b=$3 scratch=$4
 . "$(dirname "$0")/project.sh"
-for tool in ccache make; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed: skipped"; exit 77; }
-done
+need_tools ccache make
 sources=36
-
-rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
-export PATH="$bin:$PATH"
-unset VEK_EXEC_PREFIX VEKARGZ
+start_scratch
 for name in $(env | sed -n 's/^\(CCACHE_[A-Z_]*\)=.*/\1/p'); do unset "$name"; done
 export CCACHE_DIR=$scratch/cache CCACHE_CONFIGPATH=$scratch/ccache.conf
 cat >"$CCACHE_CONFIGPATH" <<'CONF'

@@ -11,14 +11,9 @@
 set -u
 bin=$1 pass=$2 scratch=$3
 . "$(dirname "$0")/project.sh"
-for tool in distcc distccd make setsid; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed: skipped"; exit 77; }
-done
+need_tools distcc distccd make setsid
 sources=36
-
-rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
-export PATH="$bin:$PATH"
-unset VEK_EXEC_PREFIX VEKARGZ
+start_scratch
 export DISTCC_DIR=$scratch/client DISTCC_BACKOFF_PERIOD=0 DISTCC_IO_TIMEOUT=60
 mkdir -p "$DISTCC_DIR" || exit 1
 

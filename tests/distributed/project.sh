@@ -3,6 +3,21 @@
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# need_tools TOOL...: ends the test as skipped (exit 77) when one of them is not installed.
+need_tools() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed: skipped"; exit 77; }
+    done
+}
+
+# start_scratch: a new, empty SCRATCH folder, and vek and vek-capture of BIN first on PATH, with
+# none of the driver's own variables set.
+start_scratch() {
+    rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
+    export PATH="$bin:$PATH"
+    unset VEK_EXEC_PREFIX VEKARGZ
+}
+
 PASS_NAMES="vek-cpp.exe vek-cc1.exe cpp.exe cc1.exe vanc.exe oldify.exe peepr.exe opt.exe
             kalv.exe kalvm.exe as.exe brun.exe brunm.exe ld.exe gcc"
 
