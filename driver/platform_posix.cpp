@@ -115,10 +115,37 @@ std::vector<std::string> exec_candidates(const std::string& program, bool search
     return out;
 }
 
+// The pipe through which a child that could not start its program tells why, made at the
+// first start and kept for the run.  Both ends are close-on-exec, so no pass ever holds
+// them, and the read end does not block.  A child whose execve failed writes the errno and
+// ends with status 127; a pass's status of 127 is therefore a failed start exactly when the
+// pipe holds an errno once that child is reaped.  Where vfork is carried out as fork
+// (emulators, memory checkers) the child's writes to memory never reach the driver, while the
+// pipe works either way; and a start that works costs no call on the pipe at all.
+int start_report[2] = {-1, -1};
+
+bool open_start_report()
+{
+    if (start_report[0] >= 0) return true;
+    if (pipe2(start_report, O_CLOEXEC) != 0) return false;
+    fcntl(start_report[0], F_SETFL, O_NONBLOCK);
+    return true;
+}
+
+// After a child ended with a status other than 0: the errno it sent when its start failed,
+// else 0.  Read after any failure, so that nothing a child sent stays for the next one.
+int take_start_report()
+{
+    if (start_report[0] < 0) return 0;
+    int e = 0;
+    ssize_t got;
+    while ((got = read(start_report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+    }
+    return got == (ssize_t)sizeof e ? e : 0;
+}
+
 // The vfork child's part: it has a frame of its own, below the one it borrows.  A failed
-// start is told through `report`, the write end of a close-on-exec pipe: where vfork is
-// carried out as fork (emulators, memory checkers) the child's writes to memory never reach
-// the driver, while the pipe works either way.
+// start is told through `report`, the write end of start_report.
 [[noreturn]] __attribute__((noinline)) void exec_child(const char* const* tries, size_t count,
                                                        bool searching, char** argv,
                                                        const struct sigaction* dfl,
@@ -147,24 +174,13 @@ std::vector<std::string> exec_candidates(const std::string& program, bool search
     _exit(127);
 }
 
-// Reads the child's report of a failed start: 0 when the pipe closed empty (the program
-// runs: execve closed the child's end), else the errno it sent.
-int read_start_report(int fd)
-{
-    int e = 0;
-    ssize_t got;
-    while ((got = read(fd, &e, sizeof e)) < 0 && errno == EINTR) {
-    }
-    return got == (ssize_t)sizeof e && e != 0 ? e : 0;
-}
-
 // Starts the child with vfork+execve: the child borrows our memory until execve, so between
 // the two it only calls async-signal-safe functions on what was prepared here and writes
 // nothing in memory.  Every signal is blocked across vfork, so no handler of ours can run in
-// the child; the child puts the dispositions the driver changed back to default, takes the
-// driver's own mask again and runs the program.  The interrupts stay blocked until the
-// child's report is read, so the handler knows the child once it is known to run.  Returns
-// 0, or the errno of the failed start.
+// the child, and the handler knows the child before it can run again; the child puts the
+// dispositions the driver changed back to default, takes the driver's own mask again and runs
+// the program.  Returns 0 (a start that failed in the child is told when it is reaped), or
+// the errno of a start that could not be tried.
 int start_child(const std::string& program, bool search, char** argv, pid_t& pid)
 {
     int error = 0;
@@ -177,28 +193,18 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return errno;
+    if (!open_start_report()) return errno;
+    int report = start_report[1];
 
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
     pid = vfork();
-    if (pid == 0) exec_child(tries.data(), tries.size(), searching, argv, &dfl, &old, report[1]);
+    if (pid == 0) exec_child(tries.data(), tries.size(), searching, argv, &dfl, &old, report);
     int vfork_error = pid < 0 ? errno : 0;
-    close(report[1]);
-    int child_error = pid > 0 ? read_start_report(report[0]) : 0;
-    close(report[0]);
-    if (pid > 0 && child_error == 0) running_child = pid;
+    if (pid > 0) running_child = pid;
     sigprocmask(SIG_SETMASK, &old, nullptr);
-    if (vfork_error) return vfork_error;
-    if (child_error != 0) {
-        int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return child_error;
-    }
-    return 0;
+    return vfork_error;
 }
 #else
 // Elsewhere posix_spawn does the same: the interrupts stay blocked until the child is known
@@ -272,6 +278,11 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
     if (waited < 0 || got < 0) return PLAT_CANNOT_START;
+    if (status != 0) {
+        int start_error = take_start_report();
+        if (start_error != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 127)
+            return start_error == E2BIG ? PLAT_TOO_LONG : PLAT_CANNOT_START;
+    }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     // Ended by a signal: a failed pass, never a success.
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
