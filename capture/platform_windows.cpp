@@ -16,11 +16,7 @@ namespace {
 // `both`); returns the process handle, or nullptr when it cannot be started.
 HANDLE start_onto(const std::vector<std::string>& args, HANDLE out, bool both)
 {
-    std::string cmdline;
-    for (const std::string& a : args) {
-        if (!cmdline.empty()) cmdline += ' ';
-        cmdline += quote_argument(a);
-    }
+    std::string cmdline = quoted_command_line(args);
     std::vector<char> line(cmdline.begin(), cmdline.end());
     line.push_back('\0');
 

@@ -19,3 +19,13 @@ std::string quote_argument(const std::string& arg)
     q += '"';
     return q;
 }
+
+std::string quoted_command_line(const std::vector<std::string>& args)
+{
+    std::string line;
+    for (const std::string& a : args) {
+        if (!line.empty()) line += ' ';
+        line += quote_argument(a);
+    }
+    return line;
+}

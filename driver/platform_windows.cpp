@@ -75,11 +75,7 @@ bool plat_file_exists(const std::string& path)
 
 int plat_run(const std::string& program, const std::vector<std::string>& args, bool search)
 {
-    std::string cmdline;
-    for (const std::string& a : args) {
-        if (!cmdline.empty()) cmdline += ' ';
-        cmdline += quote_argument(a);
-    }
+    std::string cmdline = quoted_command_line(args);
     std::vector<char> line(cmdline.begin(), cmdline.end());
     line.push_back('\0');
 

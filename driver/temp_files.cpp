@@ -52,7 +52,8 @@ std::string lock_name(const temp_file& t)
 bool is_named(const std::string& name)
 {
     const driver_settings& s = settings;
-    return (s.has_output && same_name(s.output_name.c_str(), name.c_str())) || is_named_input_name(name);
+    return (s.has_output && same_name(s.output_name.c_str(), name.c_str())) ||
+           is_named_input_name(name);
 }
 
 // Releases the number's lock, once its temporary is done with.
@@ -73,6 +74,30 @@ bool untouched(const temp_file& t)
 {
     plat_file_stamp now;
     return plat_file_stamp_of(t.name, now) && now == t.stamp;
+}
+
+// Removes one temporary at the clean-up.  After a failed pass some names were never written:
+// their removal fails silently at normal verbosity, but still counts as an error.
+void remove_temp(temp_file& t)
+{
+    const driver_settings& s = settings;
+    // A file named on the command line, or the output asked for with -o, is never a
+    // temporary file of ours, whatever its name.  A file this run made is no named input by
+    // identity: those were all looked up before the first claim.
+    bool named = is_held(t) ? is_named_input_name(t.name) : is_named_input(t.name);
+    if (named || (s.has_output && same_file(s.output_name.c_str(), t.name.c_str()))) {
+        if (is_held(t)) plat_release_file(t.name, false);
+        return;
+    }
+    if (s.verbose >= 2) std::fprintf(stderr, MSG_RM, t.name.c_str());
+    if (s.verbose >= 3) return;  // a dry run made none
+    if (is_held(t)) {
+        bool written = t.state == TEMP_WRITTEN || !untouched(t);
+        if (plat_release_file(t.name, true) && written) return;
+    }
+    if (run.error_count == 0 || s.verbose >= 2)
+        std::fprintf(stderr, MSG_UNLINK_FAILED, t.name.c_str());
+    note_failure();
 }
 
 }  // namespace
@@ -129,34 +154,6 @@ void check_temp_written(const std::string& name)
     plat_release_file(t.name, true);
     t.state = TEMP_GONE;
 }
-
-namespace {
-
-// Removes one temporary at the clean-up.  After a failed pass some names were never written:
-// their removal fails silently at normal verbosity, but still counts as an error.
-void remove_temp(temp_file& t)
-{
-    const driver_settings& s = settings;
-    // A file named on the command line, or the output asked for with -o, is never a
-    // temporary file of ours, whatever its name.  A file this run made is no named input by
-    // identity: those were all looked up before the first claim.
-    bool named = is_held(t) ? is_named_input_name(t.name) : is_named_input(t.name);
-    if (named || (s.has_output && same_file(s.output_name.c_str(), t.name.c_str()))) {
-        if (is_held(t)) plat_release_file(t.name, false);
-        return;
-    }
-    if (s.verbose >= 2) std::fprintf(stderr, MSG_RM, t.name.c_str());
-    if (s.verbose >= 3) return;  // a dry run made none
-    if (is_held(t)) {
-        bool written = t.state == TEMP_WRITTEN || !untouched(t);
-        if (plat_release_file(t.name, true) && written) return;
-    }
-    if (run.error_count == 0 || s.verbose >= 2)
-        std::fprintf(stderr, MSG_UNLINK_FAILED, t.name.c_str());
-    note_failure();
-}
-
-}  // namespace
 
 // Each number's lock goes after its temporary.
 void remove_temps()

@@ -44,11 +44,7 @@ run_result run_program(const run_spec& spec)
     std::string in_path = base + "\\in", out_path = base + "\\out", err_path = base + "\\err";
     write_file(in_path, spec.stdin_text);
 
-    std::string cmdline;
-    for (const auto& a : spec.argv) {
-        if (!cmdline.empty()) cmdline += ' ';
-        cmdline += quote_argument(a);
-    }
+    std::string cmdline = quoted_command_line(spec.argv);
 
     std::vector<saved_env> saved;
     for (const auto& kv : spec.set_env) {
