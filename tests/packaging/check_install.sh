@@ -11,8 +11,7 @@
 set -u
 cmake=$1 build=$2 source=$3 scratch=$4 make_examples=$5
 here=$(dirname "$0")
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$here/package_checks.sh"
 
 rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
 prefix=$scratch/prefix
@@ -42,37 +41,13 @@ work=$scratch/work
 cp -R "$prefix/lib/vektools/examples" "$work" || exit 1
 "$make_examples" "$work" || exit 1
 blocks=$scratch/blocks
-mkdir -p "$blocks"
-awk -v dir="$blocks" -v prefix=README. -f "$here/tour_blocks.awk" "$source/README.md"
-for program in vek kenx romweld segsplit vek-capture; do
-    awk -v dir="$blocks" -v prefix="$program.1." -f "$here/tour_blocks.awk" \
-        "$source/docs/$program.1"
-done
-
-# A manual page pads no line with blanks and sets its examples apart with empty lines, so
-# neither trailing blanks nor empty lines count there; the README shows output byte for byte.
-comparable() {
-    case $1 in
-    */README.*) cat "$2" ;;
-    *) sed -e 's/ *$//' -e '/^$/d' "$2" ;;
-    esac
-}
-
+tour_blocks "$source" "$blocks" vek kenx romweld segsplit vek-capture
 count=0
 for round in 1 2; do
     for commands in "$blocks"/*.sh; do
         [ -f "$commands" ] || break
-        block=${commands%.sh}
         [ "$round" -eq 1 ] && count=$((count + 1))
-        (cd "$work" &&
-            env -u VEK_PREFIX -u VEK_EXEC_PREFIX -u VEKARGZ -u TOUR_PASS_FAIL \
-                PATH="$prefix/bin:$PATH" LC_ALL=C sh -c "$(cat "$commands")") >"$block.got" 2>&1
-        comparable "$block" "$block.want" >"$block.want.cmp"
-        comparable "$block" "$block.got" >"$block.got.cmp"
-        if ! cmp -s "$block.want.cmp" "$block.got.cmp"; then
-            fail "example of ${block##*/} (run $round):" "$(sed 's/^/  $ /' "$commands")"
-            diff "$block.want.cmp" "$block.got.cmp"
-        fi
+        run_tour_block "$commands" "$work" "$prefix/bin" "(run $round)"
     done
 done
 [ "$count" -gt 0 ] || fail "no examples found in README.md and the manual pages"

@@ -42,35 +42,16 @@ for program in vek kenx romweld segsplit; do
     chmod +x "$programs/$program" || exit 1
 done
 blocks=$scratch/blocks
-mkdir -p "$blocks" || exit 1
-awk -v dir="$blocks" -v prefix=README. -f "$here/tour_blocks.awk" "$source/README.md"
-for page in vek kenx romweld segsplit; do
-    awk -v dir="$blocks" -v prefix="$page.1." -f "$here/tour_blocks.awk" "$source/docs/$page.1"
-done
-# As in check_install.sh: a page's examples count without trailing blanks and empty lines; and
-# the CR of each line end is left out.
-comparable() {
-    case $1 in
-    */README.*) tr -d '\r' <"$2" ;;
-    *) tr -d '\r' <"$2" | sed -e 's/ *$//' -e '/^$/d' ;;
-    esac
-}
+tour_blocks "$source" "$blocks" vek kenx romweld segsplit
+# The programs end their lines with CR LF.
+tour_crlf=1
 count=0
 for commands in "$blocks"/*.sh; do
     [ -f "$commands" ] || break
-    block=${commands%.sh}
     count=$((count + 1))
     work=$scratch/tour
     rm -rf "$work" && cp -R "$scratch/unpacked/examples" "$work" || exit 1
-    (cd "$work" &&
-        env -u VEK_PREFIX -u VEK_EXEC_PREFIX -u VEKARGZ -u TOUR_PASS_FAIL \
-            PATH="$programs:$PATH" LC_ALL=C sh -c "$(cat "$commands")") >"$block.got" 2>&1
-    comparable "$block" "$block.want" >"$block.want.cmp"
-    comparable "$block" "$block.got" >"$block.got.cmp"
-    if ! cmp -s "$block.want.cmp" "$block.got.cmp"; then
-        fail "example of ${block##*/} under the emulator:" "$(sed 's/^/  $ /' "$commands")"
-        diff "$block.want.cmp" "$block.got.cmp"
-    fi
+    run_tour_block "$commands" "$work" "$programs" "under the emulator"
 done
 [ "$count" -gt 0 ] || fail "no examples found in README.md and the manual pages"
 
