@@ -1,6 +1,7 @@
 // POSIX half of the platform layer: programs are started from an argument vector, never
-// through a shell (on Linux with vfork+execve, elsewhere with posix_spawn); interrupts are
-// caught so that no claimed file outlives the run and no pass outlives the driver.
+// through a shell (on Linux with vfork+execve, elsewhere with posix_spawn), each in a process
+// group of its own that holds the pass's whole process tree; interrupts are caught so that no
+// claimed file outlives the run and no process of a pass outlives the release of its names.
 #include "platform.h"
 
 #include "held_files.h"
@@ -12,7 +13,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -31,10 +36,28 @@ const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 const size_t INTERRUPT_COUNT = sizeof INTERRUPTS / sizeof INTERRUPTS[0];
 bool caught[INTERRUPT_COUNT] = {};  // INTERRUPTS[k] has our handler (not ignored at start)
 
-// What the interrupt handler reads, never half written: running_child is one atomic store,
-// and the list changes only while the interrupts are blocked.
+// Job control: a stop of the driver (Ctrl-Z) is passed on to the pass's group before the
+// driver stops itself, and its continuation after it, since the terminal signals only the
+// driver's own group.
+const int JOB_SIGNALS[] = {SIGTSTP, SIGCONT};
+const size_t JOB_SIGNAL_COUNT = sizeof JOB_SIGNALS / sizeof JOB_SIGNALS[0];
+bool job_caught[JOB_SIGNAL_COUNT] = {};
+
+// How long the processes of an interrupted pass have to end by the interrupt before they are
+// killed, and the step of every wait that polls.
+const int GRACE_STEPS = 100;
+const long STEP_NS = 10000000;  // 10 ms
+
+// What the handlers read, never half written: each is one atomic store, and the list changes
+// only while the interrupts are blocked.  The pass leads its group, so the group's number is
+// the pass's.
 volatile sig_atomic_t running_child = 0;  // the program plat_run waits for; 0 when none
+volatile sig_atomic_t running_group = 0;  // its process group, until no process is left in it
 held_list held;  // claimed files still held
+
+// Set once per run where the kernel makes the driver the parent of its passes' orphans
+// (Linux): every process left of a pass is then a child of the driver, waited for as one.
+bool reaps_orphans = false;
 
 sigset_t interrupt_set()
 {
@@ -57,15 +80,72 @@ void restore_mask(const sigset_t& old)
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// Async-signal-safe only: kill, waitpid, unlink, sigaction, sigprocmask, raise.  The child
+void pause_step()
+{
+    struct timespec t = {0, STEP_NS};
+    nanosleep(&t, nullptr);
+}
+
+// Does the pass's group still hold a process?  Where the driver reaps orphans: is any child of
+// the driver in it, ended or not (nothing is reaped; an unreaped child keeps the group's
+// number its own).  Elsewhere: can the group be signalled.  Async-signal-safe.
+bool group_has_members(pid_t group)
+{
+#ifdef __linux__
+    if (reaps_orphans) {
+        siginfo_t info;
+        return waitid(P_PGID, id_t(group), &info,
+                      WEXITED | WSTOPPED | WCONTINUED | WNOHANG | WNOWAIT) == 0;
+    }
+#endif
+    return kill(-group, 0) == 0 || errno == EPERM;
+}
+
+// Reaps what has ended in the group and tells whether any of it still runs.  Where the driver
+// does not reap orphans, only the pass itself is its child: it is reaped once it has ended
+// (`child` becomes 0), and the rest of the group ends on its own.  Async-signal-safe.
+bool group_runs(pid_t group, pid_t& child)
+{
+    int status;
+    if (!reaps_orphans) {
+        if (child > 0 && waitpid(child, &status, WNOHANG) == child) child = 0;
+        return group_has_members(group);
+    }
+    pid_t got;
+    while ((got = waitpid(-group, &status, WNOHANG)) > 0 || (got < 0 && errno == EINTR)) {
+    }
+    return got == 0;
+}
+
+// Sends `sig` to the running pass: to its group, or to the pass alone while it has no group
+// yet (where vfork is carried out as fork, the driver can run before its child has made the
+// group).  True when it went to the group.  Async-signal-safe.
+bool signal_pass(int sig, pid_t child, pid_t group)
+{
+    if (group > 0 && group_has_members(group)) {
+        kill(-group, sig);
+        return true;
+    }
+    if (child > 0) kill(child, sig);
+    return false;
+}
+
+// Async-signal-safe only: kill, waitpid, waitid, nanosleep, unlink, sigaction, sigprocmask,
+// raise.  The interrupt goes to the pass's whole group, with SIGCONT after it for a group that
+// was stopped; the driver waits until no process of the group is left (after a grace, it kills
+// what remains), so no process of the pass writes once its names are released.  The child
 // named by running_child is never reaped yet (plat_run clears it before it reaps), so its
 // process number cannot belong to anyone else.  The held files go newest first: a temporary
 // before the lock claimed ahead of it.
 void on_interrupt(int sig)
 {
-    pid_t child = running_child;
-    if (child > 0) {
-        kill(child, sig);
+    pid_t child = running_child, group = running_group;
+    if (signal_pass(sig, child, group)) {
+        kill(-group, SIGCONT);
+        for (int k = 0; k < GRACE_STEPS && group_runs(group, child); k++) pause_step();
+        if (group_runs(group, child)) kill(-group, SIGKILL);
+        while (group_runs(group, child)) pause_step();
+    } else if (child > 0) {
         int status;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
@@ -83,6 +163,49 @@ void on_interrupt(int sig)
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
     _exit(128 + sig);
+}
+
+// Ctrl-Z: the pass's group stops first, then the driver, by the default action; it goes on
+// from here once continued, and on_continue passes the continuation on.
+void on_stop(int sig)
+{
+    int saved = errno;
+    signal_pass(sig, running_child, running_group);
+    struct sigaction dfl, mine;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, &mine);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    sigaction(sig, &mine, nullptr);
+    errno = saved;
+}
+
+void on_continue(int sig)
+{
+    int saved = errno;
+    signal_pass(sig, running_child, running_group);
+    errno = saved;
+}
+
+// After the pass has ended and been reaped: waits until no process of its group is left.
+// Nothing left, the usual case, costs one call.
+void wait_for_group(pid_t group)
+{
+#ifdef __linux__
+    if (reaps_orphans) {
+        siginfo_t info;
+        while (waitid(P_PGID, id_t(group), &info, WEXITED) == 0 || errno == EINTR) {
+        }
+        return;
+    }
+#endif
+    while (group_has_members(group)) pause_step();
 }
 
 #ifdef __linux__
@@ -151,8 +274,11 @@ int take_start_report()
                                                        const struct sigaction* dfl,
                                                        const sigset_t* mask, int report)
 {
+    setpgid(0, 0);
     for (size_t k = 0; k < INTERRUPT_COUNT; k++)
         if (caught[k]) sigaction(INTERRUPTS[k], dfl, nullptr);
+    for (size_t k = 0; k < JOB_SIGNAL_COUNT; k++)
+        if (job_caught[k]) sigaction(JOB_SIGNALS[k], dfl, nullptr);
     sigprocmask(SIG_SETMASK, mask, nullptr);
     bool denied = false;
     int e = ENOENT;
@@ -180,7 +306,8 @@ int take_start_report()
 // the child, and the handler knows the child before it can run again; the child puts the
 // dispositions the driver changed back to default, takes the driver's own mask again and runs
 // the program.  Returns 0 (a start that failed in the child is told when it is reaped), or
-// the errno of a start that could not be tried.
+// the errno of a start that could not be tried.  The child makes its process group before
+// anything else, so the pass and all it starts are in it from the first instruction on.
 int start_child(const std::string& program, bool search, char** argv, pid_t& pid)
 {
     int error = 0;
@@ -202,24 +329,31 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
     pid = vfork();
     if (pid == 0) exec_child(tries.data(), tries.size(), searching, argv, &dfl, &old, report);
     int vfork_error = pid < 0 ? errno : 0;
-    if (pid > 0) running_child = pid;
+    if (pid > 0) {
+        running_child = pid;
+        running_group = pid;
+    }
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return vfork_error;
 }
 #else
 // Elsewhere posix_spawn does the same: the interrupts stay blocked until the child is known
-// to the handler, and the child starts with the mask the driver had.
+// to the handler, and the child starts with the mask the driver had, in a group of its own.
 int start_child(const std::string& program, bool search, char** argv, pid_t& pid)
 {
     sigset_t old = block_interrupts();
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setsigmask(&attr, &old);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     int rc = search ? posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv, environ)
                     : posix_spawn(&pid, program.c_str(), nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);
-    if (rc == 0) running_child = pid;
+    if (rc == 0) {
+        running_child = pid;
+        running_group = pid;
+    }
     restore_mask(old);
     return rc;
 }
@@ -277,6 +411,12 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     int got;
     while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    // What the pass left running (a wrapper's real program, a job in the background) may
+    // still write its files: the next pass starts, and the names go, once it has ended too.
+    // The group's number stays the pass's while any of it is left, and the handlers signal
+    // only a group that still holds a process.
+    wait_for_group(pid);
+    running_group = 0;
     if (waited < 0 || got < 0) return PLAT_CANNOT_START;
     if (status != 0) {
         int start_error = take_start_report();
@@ -291,10 +431,14 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
 void plat_catch_interrupts()
 {
     signal(SIGCHLD, SIG_DFL);
+#ifdef __linux__
+    reaps_orphans = prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
+#endif
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_interrupt;
     sa.sa_mask = interrupt_set();
+    for (int sig : JOB_SIGNALS) sigaddset(&sa.sa_mask, sig);
     sigset_t unblock;
     sigemptyset(&unblock);
     for (size_t k = 0; k < INTERRUPT_COUNT; k++) {
@@ -304,6 +448,18 @@ void plat_catch_interrupts()
         if (sigaction(INTERRUPTS[k], nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
         caught[k] = sigaction(INTERRUPTS[k], &sa, nullptr) == 0;
         if (caught[k]) sigaddset(&unblock, INTERRUPTS[k]);
+    }
+    // A stop, and a continuation, pass on to the running pass; the interrupts wait meanwhile.
+    struct sigaction job;
+    std::memset(&job, 0, sizeof job);
+    job.sa_mask = interrupt_set();
+    sigaddset(&job.sa_mask, SIGCONT);
+    job.sa_flags = SA_RESTART;
+    for (size_t k = 0; k < JOB_SIGNAL_COUNT; k++) {
+        struct sigaction was;
+        if (sigaction(JOB_SIGNALS[k], nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        job.sa_handler = JOB_SIGNALS[k] == SIGTSTP ? on_stop : on_continue;
+        job_caught[k] = sigaction(JOB_SIGNALS[k], &job, nullptr) == 0;
     }
     // A parent that blocked them (some build tools and service managers do) would make the
     // handler inert and hand the block on to every pass: the caught ones are unblocked, and

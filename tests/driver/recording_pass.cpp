@@ -11,7 +11,8 @@
 // input's text (a linker's: its first object's) followed by the pass's own line, so that each
 // result shows where it came from;
 // FAKE_PASS_SLEEP=<ms> makes every pass sleep that long before it writes; FAKE_PASS_PID=<path>
-// makes it write its process number to that file first.  The ways a real pass may handle its
+// makes it write its process number to that file first, and FAKE_PASS_WAIT=<path> makes it
+// wait then until that file exists.  The ways a real pass may handle its
 // output name: FAKE_PASS_REWRITE=<name> makes that pass remove its output name first and then
 // write the file anew (after the sleep, if any); FAKE_PASS_REMOVE_FAIL=<name> makes it remove
 // its output name and exit with status 1.
@@ -140,6 +141,8 @@ int main(int argc, char** argv)
         }
     }
     if (const char* pid = std::getenv("FAKE_PASS_PID")) write_pid(pid);
+    if (const char* go = std::getenv("FAKE_PASS_WAIT"))
+        while (!file_exists(go)) sleep_ms(2);
     bool rewrite = env_is("FAKE_PASS_REWRITE", name);
     if ((rewrite || env_is("FAKE_PASS_REMOVE_FAIL", name)) && !to_stdout) {
         std::remove(output.c_str());

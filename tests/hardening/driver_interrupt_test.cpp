@@ -1,12 +1,14 @@
 // The driver under a build system: runs side by side in one folder (also with passes that
 // remove their output name and write it anew, or remove it and fail), interrupts sent to the
-// driver alone and to its process group, an echo into a closed pipe, and drivers started with
-// SIGCHLD ignored or with the interrupts blocked.  Each is
+// driver alone and to its process group, passes that are wrapper scripts around the real
+// program (interrupted, leaving it in the background, stopped and continued), an echo into a
+// closed pipe, and drivers started with SIGCHLD ignored or with the interrupts blocked.  Each is
 // the built vek in a process of its own, in the installation tree of the driver tests, with
 // the recording pass told to sleep where a test needs a pass still running.  POSIX only.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -54,7 +56,7 @@ protected:
             if (chdir(dir.c_str()) != 0) _exit(120);
             for (const char* v : {"VEK_PREFIX", "VEK_EXEC_PREFIX", "VEKARGZ", "FAKE_PASS_FAIL",
                                   "FAKE_PASS_NOWRITE", "FAKE_PASS_NOCHECK", "FAKE_PASS_CARRY",
-                                  "FAKE_PASS_SLEEP", "FAKE_PASS_PID", "FAKE_PASS_LOG",
+                                  "FAKE_PASS_SLEEP", "FAKE_PASS_PID", "FAKE_PASS_WAIT", "FAKE_PASS_LOG",
                                   "FAKE_PASS_REWRITE", "FAKE_PASS_REMOVE_FAIL"})
                 unsetenv(v);
             setenv("PATH", path("path").c_str(), 1);
@@ -83,6 +85,22 @@ protected:
         return status;
     }
 
+    // The same, for a run that ends within ten seconds where the driver works: one that does
+    // not is killed, and the test fails instead of waiting for ever.
+    int finish_soon(pid_t pid)
+    {
+        int status = 0;
+        for (int k = 0; k < 1000; k++) {
+            pid_t got = waitpid(pid, &status, WNOHANG);
+            if (got == pid || (got < 0 && errno != EINTR)) return status;
+            struct timespec t = {0, 10000000};
+            nanosleep(&t, nullptr);
+        }
+        ADD_FAILURE() << "vek did not end";
+        kill(pid, SIGKILL);
+        return finish(pid);
+    }
+
     // The process number a sleeping pass wrote to `file`, once it is there whole.
     pid_t wait_for_pid(const std::string& file)
     {
@@ -95,7 +113,40 @@ protected:
         ADD_FAILURE() << "the pass never started";
         return 0;
     }
+
+    // Makes the compiler a shell script that runs the real program, the recording pass as
+    // C:\tools/bin/real-cc1, without exec: `body` is the script's text after the line that
+    // names the real program's folder as $bin.
+    void wrap_compiler(const std::string& body)
+    {
+        if (!exists(std::string(BIN) + "/real-cc1")) install(std::string(BIN) + "/real-cc1");
+        std::string cc1 = std::string(BIN) + "/vek-cc1.exe";
+        uninstall(cc1);
+        put(cc1, "#!/bin/sh\nbin=${0%/*}\n" + body);
+        chmod(path(cc1).c_str(), 0755);
+    }
 };
+
+// What the wrapped compiler writes after the preprocessor's line, with FAKE_PASS_CARRY.
+const char* const REAL_CC1 = "C:\\tools/bin/real-cc1 output\n";
+
+// Is process `pid` stopped?  Polls a short while: a stop signal takes effect on its own time.
+bool stops(pid_t pid)
+{
+#ifdef __linux__
+    for (int k = 0; k < 2000; k++) {
+        std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+        size_t end = stat.rfind(')');
+        if (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T') return true;
+        struct timespec t = {0, 1000000};
+        nanosleep(&t, nullptr);
+    }
+    return false;
+#else
+    (void)pid;
+    return true;
+#endif
+}
 
 // Eight compilations at once, ten times over: every object holds its own source's chain,
 // every run succeeds silently, no temporary file is left.
@@ -189,6 +240,89 @@ TEST_F(DriverUnderBuilds, InterruptsEndThePassAndRemoveTheTemporaries)
             EXPECT_FALSE(exists("x.o"));
         }
     }
+}
+
+// An interrupt to vek alone while the compiler is a wrapper script whose real program runs
+// under it (also with both ignoring the interrupt, which the grace and SIGKILL then end): no
+// process of the pass is left once vek has ended, no temporary is left, and the next run in
+// the folder makes an object of its own.
+TEST_F(DriverUnderBuilds, InterruptReachesThePassWholeTree)
+{
+    put("a.c", "a\n");
+    put("b.c", "b\n");
+    struct {
+        int sig;
+        const char* first;  // the wrapper's first line
+    } cases[] = {{SIGTERM, ""}, {SIGINT, ""}, {SIGTERM, "trap '' TERM\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (*c.first ? ", ignored" : ""));
+        std::remove(path("pid").c_str());
+        // The real compiler tells its process number and waits for a file that never comes.
+        wrap_compiler(std::string(c.first) + "FAKE_PASS_PID='" + path("pid") +
+                      "' FAKE_PASS_WAIT='" + path("never") + "' \"$bin/real-cc1\" \"$@\"\n" +
+                      "exit $?\n");
+        start_options o;
+        o.env = {{"FAKE_PASS_CARRY", "1"}};
+        pid_t vek_pid = start({"-c", "a.c"}, o);
+        pid_t real_pid = wait_for_pid("pid");
+        ASSERT_GT(real_pid, 0);
+        kill(vek_pid, c.sig);
+        int status = finish_soon(vek_pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+        EXPECT_EQ(kill(real_pid, 0), -1);  // ended before vek did
+        EXPECT_EQ(temps(), std::vector<std::string>());
+        EXPECT_FALSE(exists("a.o"));
+
+        wrap_compiler("\"$bin/real-cc1\" \"$@\"\nexit $?\n");
+        status = finish_soon(start({"-c", "b.c"}, o));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(get("b.o"), std::string("b\nvek-cpp.exe output\n") + REAL_CC1 +
+                                  "kalvm.exe output\n");
+        std::remove(path("b.o").c_str());
+        if (kill(real_pid, 0) == 0) kill(real_pid, SIGKILL);
+    }
+}
+
+// A wrapper that starts the real compiler in the background and ends first: the assembler
+// starts once the real compiler has ended, and the object is whole.
+TEST_F(DriverUnderBuilds, PassLeftRunningInTheBackgroundIsWaitedFor)
+{
+    put("a.c", "a\n");
+    wrap_compiler("FAKE_PASS_SLEEP=300 \"$bin/real-cc1\" \"$@\" &\nexit 0\n");
+    start_options o;
+    o.env = {{"FAKE_PASS_CARRY", "1"}};
+    int status = finish_soon(start({"-c", "a.c"}, o));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(get("err.0"), "");
+    EXPECT_EQ(get("a.o"), std::string("a\nvek-cpp.exe output\n") + REAL_CC1 + "kalvm.exe output\n");
+    EXPECT_EQ(temps(), std::vector<std::string>());
+}
+
+// Ctrl-Z: SIGTSTP to vek stops the real compiler under the wrapper as well as vek; SIGCONT to
+// vek resumes both, and the run ends with the right object.
+TEST_F(DriverUnderBuilds, StopAndContinueReachThePass)
+{
+    put("a.c", "a\n");
+    wrap_compiler("FAKE_PASS_PID='" + path("pid") + "' FAKE_PASS_WAIT='" + path("go") +
+                  "' \"$bin/real-cc1\" \"$@\"\nexit $?\n");
+    start_options o;
+    o.own_group = true;
+    o.env = {{"FAKE_PASS_CARRY", "1"}};
+    pid_t vek_pid = start({"-c", "a.c"}, o);
+    pid_t real_pid = wait_for_pid("pid");
+    ASSERT_GT(real_pid, 0);
+    kill(vek_pid, SIGTSTP);
+    int status = 0;
+    while (waitpid(vek_pid, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFSTOPPED(status)) << status;
+    EXPECT_TRUE(stops(real_pid));
+    put("go", "");
+    kill(vek_pid, SIGCONT);
+    status = finish_soon(vek_pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(get("a.o"), std::string("a\nvek-cpp.exe output\n") + REAL_CC1 + "kalvm.exe output\n");
+    EXPECT_EQ(temps(), std::vector<std::string>());
 }
 
 // An echo into a pipe that its reader has closed: the driver dies by SIGPIPE, as a pipeline
