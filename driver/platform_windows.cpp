@@ -1,7 +1,8 @@
 // Windows half of the platform layer: programs are started with CreateProcess from a command
 // line quoted so that every argument arrives as one argument; the environment is the
-// process's own, so a variable set here is seen by the programs started after it.  A console
-// control handler ends the running program and removes the claimed files on Ctrl-C.
+// process's own, so a variable set here is seen by the programs started after it.  Every pass
+// runs in the run's job, which holds the pass's whole process tree.  A console control handler
+// ends the job's processes and removes the claimed files on Ctrl-C.
 #include "platform.h"
 
 #include "held_files.h"
@@ -19,6 +20,7 @@ const size_t MAX_ENV_VALUE = 32766;
 const size_t MAX_COMMAND_LINE = 32767;  // characters, the terminating null included
 const DWORD UNTOUCHED_TIME = 1;  // a claimed file's write time, in 100 ns units of 1601
 const DWORD STATUS_OF_CTRL_C = 0xC000013A;  // how a program ended by Ctrl-C exits
+const DWORD JOB_POLL_MS = 5;  // the step of a wait for the job's last process
 
 // What the console control handler reads, which runs in a thread of its own: changed only
 // under `lock`.
@@ -29,15 +31,46 @@ struct lock_setup {
 HANDLE running_child = nullptr;  // the program plat_run waits for
 held_list held;  // claimed files still held
 
+// The run's job: every pass is put in it before it runs, so whatever a pass starts is in it
+// too (unless it leaves on purpose, which the job allows).  It is closed only when the driver
+// ends, and its processes end with it.  Null where the host could not make one: the passes
+// then run as before, on their own.
+HANDLE job = nullptr;
+
+void make_job()
+{
+    job = CreateJobObjectA(nullptr, nullptr);
+    if (!job) return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+    std::memset(&limits, 0, sizeof limits);
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+
+// Waits until no process of the job is left: after a pass has ended, what it left running
+// may still write its files.  Nothing left, the usual case, costs one call.
+void wait_for_job()
+{
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
+    while (job &&
+           QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info,
+                                     sizeof info, nullptr) &&
+           info.ActiveProcesses > 0)
+        Sleep(JOB_POLL_MS);
+}
+
 BOOL WINAPI on_console_event(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
     EnterCriticalSection(&lock);
+    if (job) TerminateJobObject(job, STATUS_OF_CTRL_C);
     if (running_child) {
         TerminateProcess(running_child, STATUS_OF_CTRL_C);
         WaitForSingleObject(running_child, INFINITE);
     }
+    wait_for_job();
     for (size_t k = held.names.size(); k > held.first; k--)
         if (held.names[k - 1]) DeleteFileA(held.names[k - 1]);
     ExitProcess(STATUS_OF_CTRL_C);
@@ -99,12 +132,18 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     }
     if (line.size() > MAX_COMMAND_LINE) return PLAT_TOO_LONG;
     EnterCriticalSection(&lock);
-    bool started = CreateProcessA(application, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  nullptr, &si, &pi) != 0;
-    if (started) running_child = pi.hProcess;
+    bool started = CreateProcessA(application, line.data(), nullptr, nullptr, TRUE,
+                                  CREATE_SUSPENDED, nullptr, nullptr, &si, &pi) != 0;
+    if (started) {
+        // In the job before its first instruction, so nothing it starts escapes it.
+        running_child = pi.hProcess;
+        if (job) AssignProcessToJobObject(job, pi.hProcess);
+        ResumeThread(pi.hThread);
+    }
     LeaveCriticalSection(&lock);
     if (!started) return PLAT_CANNOT_START;
     WaitForSingleObject(pi.hProcess, INFINITE);
+    wait_for_job();
     EnterCriticalSection(&lock);
     running_child = nullptr;
     LeaveCriticalSection(&lock);
@@ -120,6 +159,7 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
 
 void plat_catch_interrupts()
 {
+    make_job();
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 

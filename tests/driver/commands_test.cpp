@@ -357,3 +357,22 @@ TEST_F(Commands, DirectStartUpToTheCommandLineLimit)
     }
 }
 #endif
+
+#ifdef SPAWNING_PASS_PATH
+// A pass that starts the real compiler and ends before it (the pass's job holds both): the
+// assembler starts once the real compiler has ended, and the object is whole.
+TEST_F(Commands, PassLeftRunningInTheBackgroundIsWaitedFor)
+{
+    put("a.c", "a\n");
+    uninstall("C:\\tools/bin/vek-cc1.exe");
+    install("C:\\tools/bin/vek-cc1.exe", SPAWNING_PASS_PATH);
+    install("C:\\tools/bin/real-cc1.exe");
+    run_result r = vek({"-c", "a.c"}, {{"FAKE_PASS_CARRY", "1"},
+                                       {"FAKE_SPAWN", path("C:\\tools/bin/real-cc1.exe")},
+                                       {"FAKE_SPAWN_SLEEP", "300"}});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(get("a.o"), "a\nvek-cpp.exe output\nreal-cc1.exe output\nkalvm.exe output\n");
+    EXPECT_TRUE(temps().empty());
+}
+#endif

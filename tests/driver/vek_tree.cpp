@@ -115,14 +115,14 @@ std::string VekTree::path(const std::string& rel) const
 #endif
 }
 
-void VekTree::install(const std::string& rel)
+void VekTree::install(const std::string& rel, const char* program)
 {
     fs::path p = path(rel);
     fs::create_directories(p.parent_path());
 #ifdef _WIN32
-    copy_program(built(RECORDING_PASS_PATH), p.string());
+    copy_program(built(program), p.string());
 #else
-    fs::create_symlink(RECORDING_PASS_PATH, p);
+    fs::create_symlink(program, p);
 #endif
 }
 
@@ -155,7 +155,8 @@ run_result VekTree::vek(const std::vector<std::string>& args,
     spec.unset_env = {"VEK_PREFIX", "VEK_EXEC_PREFIX", "VEKARGZ", "FAKE_PASS_FAIL",
                       "FAKE_PASS_STATUS", "FAKE_PASS_NOWRITE", "FAKE_PASS_NOCHECK",
                       "FAKE_PASS_CARRY", "FAKE_PASS_SLEEP", "FAKE_PASS_PID",
-                      "FAKE_PASS_WAIT", "FAKE_PASS_REWRITE", "FAKE_PASS_REMOVE_FAIL"};
+                      "FAKE_PASS_WAIT", "FAKE_PASS_REWRITE", "FAKE_PASS_REMOVE_FAIL", "FAKE_SPAWN",
+                      "FAKE_SPAWN_SLEEP"};
     spec.set_env = {{"PATH", path("path")}, {"FAKE_PASS_LOG", path("log")}};
     for (const auto& kv : env) {
         spec.unset_env.erase(std::remove(spec.unset_env.begin(), spec.unset_env.end(), kv.first),

@@ -38,9 +38,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Installs the recording pass as `rel` (a path relative to the working folder, or one under
-    // C:\tools).
-    void install(const std::string& rel);
+    // Installs the recording pass, or the built program `program`, as `rel` (a path relative to
+    // the working folder, or one under C:\tools).
+    void install(const std::string& rel, const char* program = RECORDING_PASS_PATH);
     void uninstall(const std::string& rel);
     // Runs the driver in the working folder; `env` adds variables.  `argv0` is the driver's
     // path as the texts name it; on Windows the driver is installed there for real (once)
