@@ -22,17 +22,22 @@ constexpr int PLAT_TOO_LONG = -2;      // the host cannot carry this argument ve
 // Starts `program` with the argument vector `args` (element 0 included) and the driver's
 // environment and standard streams, and waits for it.  With `search` set the program is a
 // bare name, sought where the host seeks commands (PATH); otherwise it is started from the
-// name as given.  Returns the exit status, PLAT_CANNOT_START or PLAT_TOO_LONG.  While the
-// program runs, an interrupt ends it first (plat_catch_interrupts).
+// name as given.  The program runs in a process group of its own (Windows: in the run's job),
+// which holds everything it starts; plat_run returns once no process of it is left, so nothing
+// a pass left running writes after it.  Returns the exit status, PLAT_CANNOT_START or
+// PLAT_TOO_LONG.  Meanwhile an interrupt ends all of it first (plat_catch_interrupts).
 int plat_run(const std::string& program, const std::vector<std::string>& args, bool search);
 
 // Called once at the start of a run.  SIGCHLD goes back to its default (a driver started
 // with it ignored could not wait for its passes).  From then on an interrupt (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGPIPE not ignored at start, and unblocked if they were blocked;
 // Ctrl-C, Ctrl-Break or a closed console on Windows) passes the signal on to the running
-// program, waits for it, removes every claimed file that is still held, and ends the driver
-// by that same signal (Windows: with the status of a program ended by Ctrl-C).  A signal
-// ignored at start stays ignored, for the driver and its programs.
+// program's group, waits until none of it is left (killing what remains after a grace),
+// removes every claimed file that is still held, and ends the driver by that same signal
+// (Windows: the job's processes are ended, and the driver ends with the status of a program
+// ended by Ctrl-C).  On POSIX a stop (SIGTSTP) goes to the program's group before the driver
+// stops, and a continuation (SIGCONT) after it.  A signal ignored at start stays ignored, for
+// the driver and its programs.
 void plat_catch_interrupts();
 
 // Environment of the driver (and so of every program it starts).  `plat_get_env` tells a
