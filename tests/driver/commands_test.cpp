@@ -1,10 +1,16 @@
 // Command assembly: program lookup with fallback, '~' and bare names, the verbose echo, the
 // dry run, and the hand-over of long commands through VEKARGZ.
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "vek_tree.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using Commands = VekTree;
 
@@ -374,5 +380,49 @@ TEST_F(Commands, PassLeftRunningInTheBackgroundIsWaitedFor)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(get("a.o"), "a\nvek-cpp.exe output\nreal-cc1.exe output\nkalvm.exe output\n");
     EXPECT_TRUE(temps().empty());
+}
+
+// The same with a real compiler that never ends: vek waits for it, and once vek is ended (as
+// a build tool ends it), the job goes with it and so does the real compiler.
+TEST_F(Commands, EndedDriverEndsWhatItsPassLeftRunning)
+{
+    put("a.c", "a\n");
+    uninstall("C:\\tools/bin/vek-cc1.exe");
+    install("C:\\tools/bin/vek-cc1.exe", SPAWNING_PASS_PATH);
+    install("C:\\tools/bin/real-cc1.exe");
+    const std::pair<std::string, std::string> env[] = {
+        {"FAKE_SPAWN", path("C:\\tools/bin/real-cc1.exe")},
+        {"FAKE_SPAWN_PID", path("pid")},
+        {"FAKE_SPAWN_WAIT", path("never")}};
+    for (const auto& kv : env) SetEnvironmentVariableA(kv.first.c_str(), kv.second.c_str());
+    std::string program = path(DRIVER), line = "vek -c a.c";
+    STARTUPINFOA si;
+    std::memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    bool started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                  dir.c_str(), &si, &pi) != 0;
+    for (const auto& kv : env) SetEnvironmentVariableA(kv.first.c_str(), nullptr);
+    ASSERT_TRUE(started);
+    std::string pid;
+    for (int k = 0; k < 4000 && (pid.empty() || pid.back() != '\n'); k++) {
+        Sleep(5);
+        pid = get("pid");
+    }
+    HANDLE real = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
+                              DWORD(std::strtoul(pid.c_str(), nullptr, 10)));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), WAIT_TIMEOUT);
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    ASSERT_NE(real, nullptr) << "the real compiler never started";
+    bool ended = WaitForSingleObject(real, 10000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended) << "the real compiler runs on";
+    if (!ended) {
+        TerminateProcess(real, 1);
+        WaitForSingleObject(real, INFINITE);
+    }
+    CloseHandle(real);
 }
 #endif

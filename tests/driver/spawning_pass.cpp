@@ -1,8 +1,8 @@
 // A pass program for the Windows tests that does what a wrapper script does on POSIX: it starts
 // the real pass, the program named by FAKE_SPAWN, under argument 0 "real-cc1.exe" with its own
 // arguments, and ends at once with status 0, leaving the real pass running in the background.
-// FAKE_SPAWN_SLEEP=<ms> becomes the real pass's FAKE_PASS_SLEEP, so that it ends well after the
-// wrapper.
+// FAKE_SPAWN_SLEEP, FAKE_SPAWN_PID and FAKE_SPAWN_WAIT become the real pass's FAKE_PASS_SLEEP,
+// FAKE_PASS_PID and FAKE_PASS_WAIT, so that it ends well after the wrapper, or never.
 #include <windows.h>
 
 #include <cstdlib>
@@ -13,7 +13,9 @@ int main()
 {
     const char* real = std::getenv("FAKE_SPAWN");
     if (!real) return 2;
-    if (const char* ms = std::getenv("FAKE_SPAWN_SLEEP")) SetEnvironmentVariableA("FAKE_PASS_SLEEP", ms);
+    for (const char* what : {"SLEEP", "PID", "WAIT"})
+        if (const char* v = std::getenv((std::string("FAKE_SPAWN_") + what).c_str()))
+            SetEnvironmentVariableA((std::string("FAKE_PASS_") + what).c_str(), v);
     // The arguments as they came: the command line after its first word.
     const char* tail = GetCommandLineA();
     bool quoted = false;
