@@ -208,6 +208,11 @@ void wait_for_group(pid_t group)
     while (group_has_members(group)) pause_step();
 }
 
+// The handler of each of JOB_SIGNALS, in its order.
+void (*const JOB_HANDLERS[])(int) = {on_stop, on_continue};
+static_assert(sizeof JOB_HANDLERS / sizeof JOB_HANDLERS[0] == JOB_SIGNAL_COUNT,
+              "one handler per job-control signal");
+
 #ifdef __linux__
 // The files execve tries for `program`: the name itself, or for a bare name (no '/') the
 // places posix_spawnp would try, in its order: each PATH entry (an empty one is the current
@@ -458,7 +463,7 @@ void plat_catch_interrupts()
     for (size_t k = 0; k < JOB_SIGNAL_COUNT; k++) {
         struct sigaction was;
         if (sigaction(JOB_SIGNALS[k], nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
-        job.sa_handler = JOB_SIGNALS[k] == SIGTSTP ? on_stop : on_continue;
+        job.sa_handler = JOB_HANDLERS[k];
         job_caught[k] = sigaction(JOB_SIGNALS[k], &job, nullptr) == 0;
     }
     // A parent that blocked them (some build tools and service managers do) would make the
