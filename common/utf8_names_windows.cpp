@@ -10,7 +10,15 @@
 
 namespace {
 
-UINT found_output_cp = 0;  // the console's output code page at the start; 0 without one
+UINT found_output_cp = 0;  // the console's code page to put back at the end; 0: none
+
+// Does standard output or standard error reach a console?
+bool writes_to_console()
+{
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
+           GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+}
 
 // At exit the program's output still in its buffers is written first, in UTF-8.
 void put_back_console_cp()
@@ -67,13 +75,13 @@ int run_utf8_main(int argc, wchar_t** argv, int (*main_utf8)(int, char**))
     for (std::string& a : args) utf8_argv.push_back(&a[0]);
     utf8_argv.push_back(nullptr);
 
-    found_output_cp = GetConsoleOutputCP();
-    if (found_output_cp && found_output_cp != CP_UTF8) {
+    // Only a code page this program changed goes back: with runs side by side on one console,
+    // a run that finds UTF-8 already set leaves it to the run that set it.
+    UINT found = writes_to_console() ? GetConsoleOutputCP() : 0;
+    if (found && found != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+        found_output_cp = found;
         SetConsoleCtrlHandler(on_console_event, TRUE);
         std::atexit(put_back_console_cp);
-        SetConsoleOutputCP(CP_UTF8);
-    } else {
-        found_output_cp = 0;
     }
     return main_utf8(argc, utf8_argv.data());
 }

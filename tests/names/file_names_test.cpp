@@ -236,11 +236,12 @@ INSTANTIATE_TEST_SUITE_P(Scripts, FileNames, ::testing::ValuesIn(NAMES),
                              return std::string(info.param.script);
                          });
 
-// What a console shows is the console's own business: a test's streams are files.
+// On a console the programs write UTF-8 with the console's output code page set to UTF-8.
 TEST(FileNamesOnAConsole, ShowAsUtf8)
 {
-    GTEST_SKIP() << "the console's code page shows only in a console window, which no test run "
-                    "(natively or under wine) has";
+    GTEST_SKIP() << "a test's streams are files, never a console; and under wine the C runtime "
+                    "turns console output from the ANSI code page into UTF-16 itself, whatever "
+                    "the console's code page";
 }
 
 }  // namespace
