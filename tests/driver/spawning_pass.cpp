@@ -11,22 +11,22 @@
 
 int main()
 {
-    const char* real = std::getenv("FAKE_SPAWN");
+    const wchar_t* real = _wgetenv(L"FAKE_SPAWN");
     if (!real) return 2;
-    for (const char* what : {"SLEEP", "PID", "WAIT"})
-        if (const char* v = std::getenv((std::string("FAKE_SPAWN_") + what).c_str()))
-            SetEnvironmentVariableA((std::string("FAKE_PASS_") + what).c_str(), v);
+    for (const wchar_t* what : {L"SLEEP", L"PID", L"WAIT"})
+        if (const wchar_t* v = _wgetenv((std::wstring(L"FAKE_SPAWN_") + what).c_str()))
+            SetEnvironmentVariableW((std::wstring(L"FAKE_PASS_") + what).c_str(), v);
     // The arguments as they came: the command line after its first word.
-    const char* tail = GetCommandLineA();
+    const wchar_t* tail = GetCommandLineW();
     bool quoted = false;
-    for (; *tail && (quoted || (*tail != ' ' && *tail != '\t')); tail++)
-        if (*tail == '"') quoted = !quoted;
-    std::string line = std::string("real-cc1.exe") + tail;
-    STARTUPINFOA si;
+    for (; *tail && (quoted || (*tail != L' ' && *tail != L'\t')); tail++)
+        if (*tail == L'"') quoted = !quoted;
+    std::wstring line = std::wstring(L"real-cc1.exe") + tail;
+    STARTUPINFOW si;
     std::memset(&si, 0, sizeof si);
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
-    if (!CreateProcessA(real, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessW(real, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
         return 3;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
