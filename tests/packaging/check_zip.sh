@@ -26,7 +26,8 @@ zip=$scratch/vektools-$version-win32.zip
 
 for file in bin/vek.exe bin/kenx.exe bin/romweld.exe bin/segsplit.exe bin/vek-capture.exe \
             doc/README.md doc/LICENSE.txt examples/main.c examples/hello.o examples/boot.out \
-            examples/tree/bin/vek-cpp.exe examples/tree/bin/brunm.exe examples/tree/bin/gcc.exe; do
+            examples/tree/bin/vek-cpp.exe examples/tree/bin/brunm.exe examples/tree/bin/gcc.exe \
+            examples/cmake/CMakeLists.txt share/vektools/vek-toolchain.cmake; do
     [ -f "$scratch/unpacked/$file" ] || fail "$file is not in the zip"
 done
 # The pass tree holds one stand-in under every pass name: each copy stays small.
