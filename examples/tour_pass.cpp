@@ -117,19 +117,9 @@ char** split_handed_over(int& count)
     return words;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// One run of the stand-in over its arguments; the exit status.
+int run_pass(const char* name, char** args, int count, bool handed_over)
 {
-    const char* name = base_name(argv[0]);
-    char** args = argv + 1;
-    int count = argc - 1;
-    bool handed_over = false;
-    if (count == 1 && same(args[0], "@VEKARGZ")) {
-        args = split_handed_over(count);
-        handed_over = true;
-    }
-
     const char* fail = std::getenv("TOUR_PASS_FAIL");
     if (fail && same(name, fail)) {
         std::fprintf(stderr, "%s: failing as asked\n", name);
@@ -176,10 +166,28 @@ int main(int argc, char** argv)
     append(record, "\n");
 
     std::FILE* f = std::fopen(output, "wb");
-    if (!f || std::fwrite(record.data, 1, record.size, f) != record.size) {
+    bool written = f && std::fwrite(record.data, 1, record.size, f) == record.size;
+    std::free(record.data);
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) {
         std::fprintf(stderr, "%s: cannot write %s\n", name, output);
-        if (f) std::fclose(f);
         return 1;
     }
-    return std::fclose(f) == 0 ? 0 : 1;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* name = base_name(argv[0]);
+    if (argc == 2 && same(argv[1], "@VEKARGZ")) {
+        int count = 0;
+        char** words = split_handed_over(count);
+        int status = run_pass(name, words, count, true);
+        std::free(words[0]);
+        std::free(words);
+        return status;
+    }
+    return run_pass(name, argv + 1, argc - 1, false);
 }
