@@ -182,7 +182,7 @@ TEST(Segsplit, RefusesToOverwriteAnInputOrAnotherOutput)
         std::string link;  // "hard" or "sym": made as the case says, before the run
         const std::string& err;
     };
-    const guard_case cases[] = {
+    std::vector<guard_case> cases = {
         {"text file", {"a.out", "a.out", "data.bin", "sizes.asm"}, "", INPUT},
         {"data file by path", {"a.out", "text.bin", "./a.out", "sizes.asm"}, "", INPUT},
         {"sizes file", {"a.out", "text.bin", "data.bin", "a.out"}, "", INPUT},
@@ -198,6 +198,10 @@ TEST(Segsplit, RefusesToOverwriteAnInputOrAnotherOutput)
         {"existing text and sizes by symbolic link", {"a.out", "old.bin", "d.bin", "old.lnk"},
          "sym", OUTPUT},
     };
+#ifdef _WIN32
+    // Names that differ in case only name one file here.
+    cases.push_back({"text and data by case", {"a.out", "t.bin", "T.BIN", "s.asm"}, "", OUTPUT});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scratch s;
