@@ -228,7 +228,8 @@ TEST(Segsplit, RefusesToOverwriteAnInputOrAnotherOutput)
     }
 }
 
-// Two names for one output that the start cannot see as one (a link to a file not made yet):
+// Two names for one output that the start cannot see as one (a link to a file not made yet,
+// another path to it):
 // the run stops before the second name empties the segment written under the first.
 TEST(Segsplit, KeepsAWrittenSegmentWhenALaterOutputReachesIt)
 {
@@ -240,16 +241,20 @@ TEST(Segsplit, KeepsAWrittenSegmentWhenALaterOutputReachesIt)
         std::vector<std::string> made;
     };
     const late_case cases[] = {
-        {"data", {"a.out", "t.bin", "d.lnk", "s.asm"}, "d.lnk", {"t.bin"}},
-        {"sizes", {"a.out", "t.bin", "d.bin", "s.lnk"}, "s.lnk", {"t.bin", "d.bin"}},
+        {"data by a link", {"a.out", "t.bin", "d.lnk", "s.asm"}, "d.lnk", {"t.bin"}},
+        {"sizes by a link", {"a.out", "t.bin", "d.bin", "s.lnk"}, "s.lnk", {"t.bin", "d.bin"}},
+        {"data through a folder", {"a.out", "t.bin", "sub/../t.bin", "s.asm"}, "", {"t.bin"}},
+        {"sizes through a folder", {"a.out", "t.bin", "d.bin", "sub/../t.bin"}, "",
+         {"t.bin", "d.bin"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scratch s;
         const bytes text = pattern(0x30, 8), data = pattern(0x18, 9);
         write_file(s.path("a.out"), make_exec(exec_fields(), text, data));
+        fs::create_directory(s.path("sub"));
         std::error_code ec;
-        fs::create_symlink("t.bin", s.path(c.link), ec);
+        if (!c.link.empty()) fs::create_symlink("t.bin", s.path(c.link), ec);
         if (ec) {
             std::cout << "case not run here: " << c.what << ": " << ec.message() << "\n";
             continue;
