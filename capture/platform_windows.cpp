@@ -1,6 +1,6 @@
 // Windows half of vek-capture's platform layer: CreateProcess from a command line quoted so
 // that every argument arrives whole, with the child's standard output handle set to a file or
-// to a pipe.
+// to a pipe; names and arguments go through the wide calls as UTF-16 (utf8_names.h).
 #include "platform.h"
 
 #include <climits>
@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "quote_argument.h"
+#include "utf8_names.h"
 
 namespace {
 
@@ -16,11 +17,11 @@ namespace {
 // `both`); returns the process handle, or nullptr when it cannot be started.
 HANDLE start_onto(const std::vector<std::string>& args, HANDLE out, bool both)
 {
-    std::string cmdline = quoted_command_line(args);
-    std::vector<char> line(cmdline.begin(), cmdline.end());
-    line.push_back('\0');
+    std::wstring cmdline = to_utf16(quoted_command_line(args));
+    std::vector<wchar_t> line(cmdline.begin(), cmdline.end());
+    line.push_back(L'\0');
 
-    STARTUPINFOA si;
+    STARTUPINFOW si;
     std::memset(&si, 0, sizeof si);
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -31,7 +32,7 @@ HANDLE start_onto(const std::vector<std::string>& args, HANDLE out, bool both)
     std::memset(&pi, 0, sizeof pi);
     std::fflush(stdout);
     std::fflush(stderr);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
                         &pi))
         return nullptr;
     CloseHandle(pi.hThread);
@@ -53,8 +54,9 @@ int wait_for(HANDLE process)
 int cap_run_into_file(const std::vector<std::string>& args, const std::string& path)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(to_utf16(path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return CAP_CANNOT_WRITE;
     HANDLE process = start_onto(args, file, false);
     CloseHandle(file);
@@ -84,8 +86,9 @@ std::string cap_find_program(const std::string& name)
     std::string file = name;
     size_t dot = file.rfind('.');
     if (dot == std::string::npos) file += ".exe";
-    std::vector<char> buf(MAX_PATH);
-    char* part;
-    DWORD n = SearchPathA(nullptr, file.c_str(), nullptr, DWORD(buf.size()), buf.data(), &part);
-    return n > 0 && n < buf.size() ? std::string(buf.data(), n) : std::string();
+    std::vector<wchar_t> buf(MAX_PATH);
+    wchar_t* part;
+    DWORD n = SearchPathW(nullptr, to_utf16(file).c_str(), nullptr, DWORD(buf.size()), buf.data(),
+                          &part);
+    return n > 0 && n < buf.size() ? to_utf8(buf.data(), n) : std::string();
 }

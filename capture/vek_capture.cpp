@@ -16,6 +16,7 @@
 //                                     without -o FILE
 //   vek-capture --passes VEK          exit status: 0; 1 when a dry run fails
 #include "platform.h"
+#include "utf8_names.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -72,7 +73,7 @@ int run_into_output(const std::vector<std::string>& args)
 // "SIZE DIGEST" of a file's bytes (64-bit FNV-1a), or the empty text when it cannot be read.
 std::string file_digest(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = open_file(path.c_str(), "rb");
     if (!f) return "";
     uint64_t hash = 14695981039346656037ull;
     uint64_t size = 0;
@@ -172,7 +173,7 @@ int print_passes(const std::string& vek)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int capture_main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     int status;
@@ -187,3 +188,9 @@ int main(int argc, char** argv)
     if (std::fflush(stdout) != 0) return 1;
     return status;
 }
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) { return run_utf8_main(argc, argv, capture_main); }
+#else
+int main(int argc, char** argv) { return capture_main(argc, argv); }
+#endif

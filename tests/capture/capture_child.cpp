@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-int main(int argc, char** argv)
+#include "utf8_names.h"
+
+int child_main(int argc, char** argv)
 {
     int status = 0;
     for (int i = 1; i < argc; i++) {
@@ -15,3 +17,9 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "child error\n");
     return status;
 }
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) { return run_utf8_main(argc, argv, child_main); }
+#else
+int main(int argc, char** argv) { return child_main(argc, argv); }
+#endif
