@@ -1,6 +1,6 @@
 // Windows half of vek-capture's platform layer: CreateProcess from a command line quoted so
 // that every argument arrives whole, with the child's standard output handle set to a file or
-// to a pipe.
+// to a pipe; Ctrl-C ends the command and removes the file being made.
 #include "platform.h"
 
 #include <climits>
@@ -11,6 +11,28 @@
 #include "quote_argument.h"
 
 namespace {
+
+const DWORD STATUS_OF_CTRL_C = 0xC000013A;  // a program ended by Ctrl-C
+
+// What the console handler, which runs in a thread of its own, reads under `lock`.
+CRITICAL_SECTION lock;
+HANDLE running_child = nullptr;  // the command being waited for
+std::string held_file;           // the file being made; empty when none
+
+// The command gets the event itself; the helper waits for it, then removes the file.
+BOOL WINAPI on_console_event(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    EnterCriticalSection(&lock);
+    if (running_child) {
+        TerminateProcess(running_child, STATUS_OF_CTRL_C);
+        WaitForSingleObject(running_child, INFINITE);
+    }
+    if (!held_file.empty()) DeleteFileA(held_file.c_str());
+    ExitProcess(STATUS_OF_CTRL_C);
+    return TRUE;
+}
 
 // Starts args with `out` as its standard output (and also as its standard error when
 // `both`); returns the process handle, or nullptr when it cannot be started.
@@ -31,9 +53,12 @@ HANDLE start_onto(const std::vector<std::string>& args, HANDLE out, bool both)
     std::memset(&pi, 0, sizeof pi);
     std::fflush(stdout);
     std::fflush(stderr);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                        &pi))
-        return nullptr;
+    EnterCriticalSection(&lock);
+    bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &si, &pi);
+    if (started) running_child = pi.hProcess;
+    LeaveCriticalSection(&lock);
+    if (!started) return nullptr;
     CloseHandle(pi.hThread);
     return pi.hProcess;
 }
@@ -43,6 +68,9 @@ int wait_for(HANDLE process)
     WaitForSingleObject(process, INFINITE);
     DWORD code = 1;
     if (!GetExitCodeProcess(process, &code)) code = 1;
+    EnterCriticalSection(&lock);
+    running_child = nullptr;
+    LeaveCriticalSection(&lock);
     CloseHandle(process);
     // An exception's status (0xC0000005 and the like) stays a failure.
     return code <= DWORD(INT_MAX) ? int(code) : INT_MAX;
@@ -50,15 +78,54 @@ int wait_for(HANDLE process)
 
 }  // namespace
 
-int cap_run_into_file(const std::vector<std::string>& args, const std::string& path)
+void cap_catch_interrupts()
+{
+    InitializeCriticalSection(&lock);
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+cap_kind cap_kind_of(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? CAP_ABSENT : CAP_OTHER;
+    return attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE) ? CAP_OTHER
+                                                                            : CAP_REGULAR;
+}
+
+int cap_run_into_file(const std::vector<std::string>& args, const std::string& path,
+                      bool make_new)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    EnterCriticalSection(&lock);
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return CAP_CANNOT_WRITE;
+                              &inherit, make_new ? CREATE_NEW : OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE && make_new) held_file = path;
+    LeaveCriticalSection(&lock);
+    if (file == INVALID_HANDLE_VALUE)
+        return error == ERROR_FILE_EXISTS ? CAP_NAME_TAKEN : CAP_CANNOT_WRITE;
     HANDLE process = start_onto(args, file, false);
     CloseHandle(file);
     return process ? wait_for(process) : CAP_CANNOT_START;
+}
+
+bool cap_keep_file(const std::string& path, const std::string& name)
+{
+    EnterCriticalSection(&lock);
+    bool kept = path == name || MoveFileExA(path.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING);
+    held_file.clear();
+    LeaveCriticalSection(&lock);
+    return kept;
+}
+
+void cap_remove_file(const std::string& path)
+{
+    EnterCriticalSection(&lock);
+    DeleteFileA(path.c_str());
+    held_file.clear();
+    LeaveCriticalSection(&lock);
 }
 
 int cap_run_collecting(const std::vector<std::string>& args, std::string& text)
@@ -88,4 +155,19 @@ std::string cap_find_program(const std::string& name)
     char* part;
     DWORD n = SearchPathA(nullptr, file.c_str(), nullptr, DWORD(buf.size()), buf.data(), &part);
     return n > 0 && n < buf.size() ? std::string(buf.data(), n) : std::string();
+}
+
+std::vector<std::string> cap_folder_files(const std::string& dir, const char* prefix)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            std::strncmp(found.cFileName, prefix, std::strlen(prefix)) == 0)
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    return names;
 }
