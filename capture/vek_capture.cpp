@@ -40,6 +40,7 @@ const char* const USAGE =
     "       vek-capture --passes VEK (prints what identifies the passes VEK runs)\n";
 
 const char* const MSG_CANNOT_WRITE = "vek-capture: cannot write %s\n";
+const char* const MSG_CANNOT_RUN = "vek-capture: cannot start %s\n";
 
 // What the name of the file written beside an existing output adds to that output's name.
 const char* const BESIDE_SUFFIX = ".vek-capture";
@@ -122,7 +123,7 @@ int run_into_output(const std::vector<std::string>& args)
     }
     if (status != 0 && !made.empty()) cap_remove_file(made);
     if (status == CAP_CANNOT_START) {
-        std::fprintf(stderr, "vek-capture: cannot start %s\n", args[0].c_str());
+        std::fprintf(stderr, MSG_CANNOT_RUN, args[0].c_str());
         return 127;
     }
     if (status == 0 && !made.empty() && !cap_keep_file(made, out)) {
