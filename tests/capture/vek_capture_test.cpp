@@ -4,7 +4,9 @@
 // no file and an earlier file as it was; and --passes, whose text must follow the passes vek
 // would run (every model, every rule file) and nothing else.
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -49,17 +51,17 @@ protected:
     }
 #ifndef _WIN32
     // Starts vek-capture with `args` in the folder, its standard output into the file `out`
-    // and its standard error thrown away, with SIGCHLD ignored or the interrupts blocked as
-    // asked; returns its process number.
-    pid_t start(const std::vector<std::string>& args, const std::string& out,
-                bool ignore_sigchld = false, bool block_interrupts = false) const
+    // and its standard error thrown away, with the signal `ignored` ignored and the interrupts
+    // blocked as asked; returns its process number.
+    pid_t start(const std::vector<std::string>& args, const std::string& out, int ignored = 0,
+                bool block_interrupts = false) const
     {
         std::vector<std::string> text = {CAPTURE};
         text.insert(text.end(), args.begin(), args.end());
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
-            if (ignore_sigchld) signal(SIGCHLD, SIG_IGN);
+            if (ignored) signal(ignored, SIG_IGN);
             if (block_interrupts) {
                 sigset_t set;
                 sigemptyset(&set);
@@ -220,27 +222,46 @@ TEST_F(Capture, AFailedRunLeavesNoFile)
 
 #ifndef _WIN32
 // Started with SIGCHLD ignored, or with the interrupts blocked, vek-capture still learns its
-// command's status and still passes an interrupt on.
-TEST_F(Capture, StartedWithSigchldIgnoredOrInterruptsBlocked)
+// command's status and still passes an interrupt on; one ignored at start stays ignored, for
+// the helper and for its command.
+TEST_F(Capture, StartedWithSignalsIgnoredOrBlocked)
 {
-    int status = finish(start({CHILD, "-o", "out.i"}, "/dev/null", true));
+    int status = finish(start({CHILD, "-o", "out.i"}, "/dev/null", SIGCHLD));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(read_file(path("out.i")), "-o\nout.i\n");
 
-    status = finish(start({"--passes", CHILD}, path("passes.txt"), true));
+    status = finish(start({"--passes", CHILD}, path("passes.txt"), SIGCHLD));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     std::string passes = read_file(path("passes.txt"));
     for (const char* m = MODEL_LETTERS; *m; m++)
         EXPECT_NE(passes.find(std::string("model ") + *m + " status 0\n"), std::string::npos)
             << passes;
 
-    pid_t helper = start({CHILD, "--wait", "pid", "-o", "late.i"}, "/dev/null", false, true);
+    pid_t helper = start({CHILD, "--wait", "pid", "-o", "late.i"}, "/dev/null", 0, true);
     pid_t child = wait_for_pid("pid");
     kill(helper, SIGTERM);
     status = finish(helper);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(kill(child, 0), -1);
     EXPECT_FALSE(file_exists(path("late.i")));
+
+#ifndef VEK_TARGET_EMULATOR
+    // (qemu-user starts the program it runs with the default action for a signal ignored at
+    // its own start.)
+    std::remove(path("pid").c_str());
+    helper = start({CHILD, "--wait", "pid", "-o", "kept.i"}, "/dev/null", SIGTERM);
+    child = wait_for_pid("pid");
+    kill(helper, SIGTERM);
+    kill(child, SIGTERM);
+    struct timespec t = {0, 100000000};
+    nanosleep(&t, nullptr);
+    EXPECT_EQ(waitpid(helper, &status, WNOHANG), 0);  // both still running
+    EXPECT_EQ(kill(child, 0), 0);
+    kill(child, SIGKILL);
+    status = finish(helper);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL) << status;
+    EXPECT_FALSE(file_exists(path("kept.i")));
+#endif
 }
 #endif
 
