@@ -1,6 +1,7 @@
 // Windows half of vek-capture's platform layer: CreateProcess from a command line quoted so
 // that every argument arrives whole, with the child's standard output handle set to a file or
-// to a pipe; Ctrl-C ends the command and removes the file being made.
+// to a pipe; names and arguments go through the wide calls as UTF-16 (utf8_names.h); Ctrl-C
+// ends the command and removes the file being made.
 #include "platform.h"
 
 #include <climits>
@@ -9,6 +10,7 @@
 #include <windows.h>
 
 #include "quote_argument.h"
+#include "utf8_names.h"
 
 namespace {
 
@@ -29,7 +31,8 @@ BOOL WINAPI on_console_event(DWORD event)
         TerminateProcess(running_child, STATUS_OF_CTRL_C);
         WaitForSingleObject(running_child, INFINITE);
     }
-    if (!held_file.empty()) DeleteFileA(held_file.c_str());
+    if (!held_file.empty()) DeleteFileW(to_utf16(held_file).c_str());
+    restore_console_output();
     ExitProcess(STATUS_OF_CTRL_C);
     return TRUE;
 }
@@ -38,11 +41,11 @@ BOOL WINAPI on_console_event(DWORD event)
 // `both`); returns the process handle, or nullptr when it cannot be started.
 HANDLE start_onto(const std::vector<std::string>& args, HANDLE out, bool both)
 {
-    std::string cmdline = quoted_command_line(args);
-    std::vector<char> line(cmdline.begin(), cmdline.end());
-    line.push_back('\0');
+    std::wstring cmdline = to_utf16(quoted_command_line(args));
+    std::vector<wchar_t> line(cmdline.begin(), cmdline.end());
+    line.push_back(L'\0');
 
-    STARTUPINFOA si;
+    STARTUPINFOW si;
     std::memset(&si, 0, sizeof si);
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -54,7 +57,7 @@ HANDLE start_onto(const std::vector<std::string>& args, HANDLE out, bool both)
     std::fflush(stdout);
     std::fflush(stderr);
     EnterCriticalSection(&lock);
-    bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   nullptr, &si, &pi);
     if (started) running_child = pi.hProcess;
     LeaveCriticalSection(&lock);
@@ -86,7 +89,7 @@ void cap_catch_interrupts()
 
 cap_kind cap_kind_of(const std::string& path)
 {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(to_utf16(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? CAP_ABSENT : CAP_OTHER;
     return attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE) ? CAP_OTHER
@@ -98,9 +101,9 @@ int cap_run_into_file(const std::vector<std::string>& args, const std::string& p
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     EnterCriticalSection(&lock);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              &inherit, make_new ? CREATE_NEW : OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(to_utf16(path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              make_new ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD error = GetLastError();
     if (file != INVALID_HANDLE_VALUE && make_new) held_file = path;
     LeaveCriticalSection(&lock);
@@ -114,7 +117,8 @@ int cap_run_into_file(const std::vector<std::string>& args, const std::string& p
 bool cap_keep_file(const std::string& path, const std::string& name)
 {
     EnterCriticalSection(&lock);
-    bool kept = path == name || MoveFileExA(path.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING);
+    bool kept = path == name || MoveFileExW(to_utf16(path).c_str(), to_utf16(name).c_str(),
+                                            MOVEFILE_REPLACE_EXISTING);
     held_file.clear();
     LeaveCriticalSection(&lock);
     return kept;
@@ -123,7 +127,7 @@ bool cap_keep_file(const std::string& path, const std::string& name)
 void cap_remove_file(const std::string& path)
 {
     EnterCriticalSection(&lock);
-    DeleteFileA(path.c_str());
+    DeleteFileW(to_utf16(path).c_str());
     held_file.clear();
     LeaveCriticalSection(&lock);
 }
@@ -151,23 +155,25 @@ std::string cap_find_program(const std::string& name)
     std::string file = name;
     size_t dot = file.rfind('.');
     if (dot == std::string::npos) file += ".exe";
-    std::vector<char> buf(MAX_PATH);
-    char* part;
-    DWORD n = SearchPathA(nullptr, file.c_str(), nullptr, DWORD(buf.size()), buf.data(), &part);
-    return n > 0 && n < buf.size() ? std::string(buf.data(), n) : std::string();
+    std::vector<wchar_t> buf(MAX_PATH);
+    wchar_t* part;
+    DWORD n = SearchPathW(nullptr, to_utf16(file).c_str(), nullptr, DWORD(buf.size()), buf.data(),
+                          &part);
+    return n > 0 && n < buf.size() ? to_utf8(buf.data(), n) : std::string();
 }
 
 std::vector<std::string> cap_folder_files(const std::string& dir, const char* prefix)
 {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(to_utf16(dir + "\\*").c_str(), &found);
     if (h == INVALID_HANDLE_VALUE) return names;
     do {
+        std::string name = to_utf8(found.cFileName);
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            std::strncmp(found.cFileName, prefix, std::strlen(prefix)) == 0)
-            names.push_back(found.cFileName);
-    } while (FindNextFileA(h, &found));
+            name.compare(0, std::strlen(prefix), prefix) == 0)
+            names.push_back(name);
+    } while (FindNextFileW(h, &found));
     FindClose(h);
     return names;
 }

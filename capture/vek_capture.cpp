@@ -21,6 +21,7 @@
 //   vek-capture --passes VEK          exit status: 0; 1 when a dry run fails or VEK cannot
 //                                     be started
 #include "platform.h"
+#include "utf8_names.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -137,7 +138,7 @@ int run_into_output(const std::vector<std::string>& args)
 // "SIZE DIGEST" of a file's bytes (64-bit FNV-1a), or the empty text when it cannot be read.
 std::string file_digest(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = open_file(path.c_str(), "rb");
     if (!f) return "";
     uint64_t hash = 14695981039346656037ull;
     uint64_t size = 0;
@@ -259,7 +260,7 @@ int print_passes(const std::string& vek)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int capture_main(int argc, char** argv)
 {
     cap_catch_interrupts();
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -275,3 +276,9 @@ int main(int argc, char** argv)
     if (std::fflush(stdout) != 0) return 1;
     return status;
 }
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) { return run_utf8_main(argc, argv, capture_main); }
+#else
+int main(int argc, char** argv) { return capture_main(argc, argv); }
+#endif

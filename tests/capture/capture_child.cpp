@@ -10,7 +10,9 @@
 #include <unistd.h>
 #endif
 
-int main(int argc, char** argv)
+#include "utf8_names.h"
+
+int child_main(int argc, char** argv)
 {
     int status = 0;
     bool silent = false;
@@ -36,3 +38,9 @@ int main(int argc, char** argv)
 #endif
     return status;
 }
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) { return run_utf8_main(argc, argv, child_main); }
+#else
+int main(int argc, char** argv) { return child_main(argc, argv); }
+#endif
