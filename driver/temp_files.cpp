@@ -39,7 +39,7 @@ int next_number = 0;           // the number the next name tries
 std::string numbered_name(int n)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "$$%05d$", n);
+    std::snprintf(text, sizeof text, TEMP_NAME_FORMAT, n);
     return settings.temp_dir + text;
 }
 
