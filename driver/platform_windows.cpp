@@ -212,3 +212,8 @@ std::string plat_name_key(const std::string& name)
     return key;
 }
 
+
+unsigned long plat_process_id()
+{
+    return GetCurrentProcessId();
+}
