@@ -1,19 +1,43 @@
 // vek-capture's platform layer: starting a program with its output sent somewhere else than
-// the helper's own streams, and finding a program by its bare name.  One source per host.
+// the helper's own streams, the output file that the helper makes and either keeps or removes,
+// the interrupts, and finding a program by its bare name.  One source per host.
 #pragma once
 
 #include <string>
 #include <vector>
 
 // Results of the two runs besides a program's exit status.
-enum { CAP_CANNOT_START = -1, CAP_CANNOT_WRITE = -2 };
+enum { CAP_CANNOT_START = -1, CAP_CANNOT_WRITE = -2, CAP_NAME_TAKEN = -3 };
+
+// Called once at the start.  SIGCHLD goes back to its default (a helper started with it
+// ignored could not learn its command's status).  From then on an interrupt (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT and SIGPIPE not ignored at start, and unblocked if they were blocked;
+// Ctrl-C, Ctrl-Break or a closed console on Windows) passes the signal on to the running
+// command, waits for it, removes the file being made, and ends the helper by that same signal
+// (Windows: with the status of a program ended by Ctrl-C).  A signal ignored at start stays
+// ignored, for the helper and its command.
+void cap_catch_interrupts();
+
+// What a name reaches, following links.
+enum cap_kind { CAP_ABSENT, CAP_REGULAR, CAP_OTHER };
+cap_kind cap_kind_of(const std::string& path);
 
 // Runs args[0] (a bare name is sought the way the system seeks one) with args as its
-// argument vector and its standard output written into the file `path`, created or emptied
-// first; standard input and error are the helper's.  Returns the program's exit status
-// (128 + the signal for a program ended by one), CAP_CANNOT_WRITE when `path` cannot be
-// opened for writing, CAP_CANNOT_START when the program cannot be started.
-int cap_run_into_file(const std::vector<std::string>& args, const std::string& path);
+// argument vector and its standard output written into the file `path`; standard input and
+// error are the helper's.  With `make_new` the file is created new, never opening an existing
+// one or following a link (CAP_NAME_TAKEN when the name exists), and is held: an interrupt
+// removes it, until cap_keep_file or cap_remove_file.  Without it `path` is an existing file
+// that is not a regular one (a device, a pipe), opened for writing as it is.  Returns the
+// program's exit status (128 + the signal for a program ended by one), CAP_CANNOT_WRITE when
+// `path` cannot be opened for writing, CAP_CANNOT_START when the program cannot be started.
+int cap_run_into_file(const std::vector<std::string>& args, const std::string& path,
+                      bool make_new);
+
+// The held file `path` stays, under the name `name` (which it replaces when they differ), and
+// is no longer held, in one step that an interrupt does not split; false when the rename fails.
+bool cap_keep_file(const std::string& path, const std::string& name);
+// Removes the held file `path` and stops holding it.
+void cap_remove_file(const std::string& path);
 
 // Runs args as above with its standard output and error both collected into `text`.
 int cap_run_collecting(const std::vector<std::string>& args, std::string& text);
@@ -21,3 +45,7 @@ int cap_run_collecting(const std::vector<std::string>& args, std::string& text);
 // The file a bare program name starts: the first folder of PATH that holds it (with ".exe"
 // added on Windows to a name without an extension), or the empty text.
 std::string cap_find_program(const std::string& name);
+
+// The names that begin with `prefix` of the regular files in the folder `dir` (following
+// links), in no given order; none when it cannot be read.
+std::vector<std::string> cap_folder_files(const std::string& dir, const char* prefix);

@@ -1,10 +1,14 @@
 // POSIX half of vek-capture's platform layer: fork and execvp with the child's output stream
-// moved onto a file or a pipe.
+// moved onto a file or a pipe, and the interrupts caught so that the command never outlives
+// the helper and no file the helper made outlives a run that did not finish.
 #include "platform.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,11 +17,64 @@ extern char** environ;
 
 namespace {
 
+// The signals that end a run early, passed on to the command.
+const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+const size_t INTERRUPT_COUNT = sizeof INTERRUPTS / sizeof INTERRUPTS[0];
+bool caught[INTERRUPT_COUNT] = {};  // INTERRUPTS[k] has our handler (not ignored at start)
+
+// What the interrupt handler reads, each changed by one store while the interrupts are blocked.
+volatile sig_atomic_t running_child = 0;  // the command being waited for; 0 when none
+char* volatile held_file = nullptr;       // the file being made; null when none
+
+sigset_t block_interrupts()
+{
+    sigset_t set, old;
+    sigemptyset(&set);
+    for (int sig : INTERRUPTS) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old);
+    return old;
+}
+
+void restore_mask(const sigset_t& old)
+{
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Async-signal-safe only.  The child named by running_child is never reaped yet (wait_for
+// clears it before it reaps), so its process number cannot belong to anyone else.
+void on_interrupt(int sig)
+{
+    pid_t child = running_child;
+    if (child > 0) {
+        kill(child, sig);
+        int status;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (held_file) unlink(held_file);
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+// Waits for the child until it has ended, without reaping it, so that running_child can be
+// cleared while its number is still its own; then reaps it.
 int wait_for(pid_t pid)
 {
+    siginfo_t info;
+    int waited;
+    while ((waited = waitid(P_PID, pid, &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
+    }
+    running_child = 0;
     int status;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return 1;
+    int got;
+    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited < 0 || got < 0) return 1;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return 1;
@@ -36,7 +93,10 @@ void move_onto(int fd, int target)
 // `both`) and returns its pid.  The child tells a failed exec by writing its errno into a
 // close-on-exec pipe, which the exec itself closes when it succeeds: that holds on every host,
 // also where a system's spawn is carried out as a plain fork (qemu-user, valgrind) and could
-// not hand the error back through shared memory.
+// not hand the error back through shared memory.  Every signal is blocked across the fork, so
+// that no handler of ours runs in the child, which puts the caught ones back to their default
+// and takes the helper's mask again before the exec; the handler knows the child before it
+// can run again.
 int spawn_onto(const std::vector<std::string>& args, int fd, bool both)
 {
     std::vector<char*> argv;
@@ -45,8 +105,14 @@ int spawn_onto(const std::vector<std::string>& args, int fd, bool both)
 
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return CAP_CANNOT_START;
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
     pid_t pid = fork();
     if (pid == 0) {
+        for (size_t k = 0; k < INTERRUPT_COUNT; k++)
+            if (caught[k]) signal(INTERRUPTS[k], SIG_DFL);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
         move_onto(fd, STDOUT_FILENO);
         if (both) move_onto(fd, STDERR_FILENO);
         execvp(argv[0], argv.data());
@@ -55,6 +121,8 @@ int spawn_onto(const std::vector<std::string>& args, int fd, bool both)
         (void)ignored;
         _exit(127);
     }
+    if (pid > 0) running_child = pid;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     close(report[1]);
     int error = 0;
     ssize_t got = 0;
@@ -70,15 +138,78 @@ int spawn_onto(const std::vector<std::string>& args, int fd, bool both)
     return pid;
 }
 
+// Forgets the held file, with the interrupts blocked; returns `done`, the outcome of the rename
+// or removal just made on it.
+bool release_held(bool done)
+{
+    char* name = held_file;
+    held_file = nullptr;
+    delete[] name;
+    return done;
+}
+
 }  // namespace
 
-int cap_run_into_file(const std::vector<std::string>& args, const std::string& path)
+void cap_catch_interrupts()
 {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return CAP_CANNOT_WRITE;
+    signal(SIGCHLD, SIG_DFL);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_interrupt;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : INTERRUPTS) sigaddset(&sa.sa_mask, sig);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    for (size_t k = 0; k < INTERRUPT_COUNT; k++) {
+        // A signal ignored at start (a job in the background, nohup) stays ignored.
+        struct sigaction was;
+        if (sigaction(INTERRUPTS[k], nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        caught[k] = sigaction(INTERRUPTS[k], &sa, nullptr) == 0;
+        if (caught[k]) sigaddset(&unblock, INTERRUPTS[k]);
+    }
+    // One blocked by the parent would make the handler inert and reach the command blocked.
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
+cap_kind cap_kind_of(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? CAP_ABSENT : CAP_OTHER;
+    return S_ISREG(st.st_mode) ? CAP_REGULAR : CAP_OTHER;
+}
+
+int cap_run_into_file(const std::vector<std::string>& args, const std::string& path,
+                      bool make_new)
+{
+    char* copy = new char[path.size() + 1];
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    int flags = make_new ? O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC : O_WRONLY | O_CLOEXEC;
+    sigset_t old = block_interrupts();
+    int fd = open(path.c_str(), flags, 0666);
+    int error = errno;
+    if (fd >= 0 && make_new) held_file = copy;
+    restore_mask(old);
+    if (held_file != copy) delete[] copy;
+    if (fd < 0) return make_new && error == EEXIST ? CAP_NAME_TAKEN : CAP_CANNOT_WRITE;
+    // A device or a pipe as it is; a regular file only ever as one made here, still empty.
     int pid = spawn_onto(args, fd, false);
     close(fd);
     return pid < 0 ? pid : wait_for(pid);
+}
+
+bool cap_keep_file(const std::string& path, const std::string& name)
+{
+    sigset_t old = block_interrupts();
+    bool kept = release_held(path == name || rename(path.c_str(), name.c_str()) == 0);
+    restore_mask(old);
+    return kept;
+}
+
+void cap_remove_file(const std::string& path)
+{
+    sigset_t old = block_interrupts();
+    release_held(unlink(path.c_str()) == 0);
+    restore_mask(old);
 }
 
 int cap_run_collecting(const std::vector<std::string>& args, std::string& text)
@@ -115,4 +246,20 @@ std::string cap_find_program(const std::string& name)
         if (end == std::string::npos) return "";
         start = end + 1;
     }
+}
+
+std::vector<std::string> cap_folder_files(const std::string& dir, const char* prefix)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return names;
+    while (struct dirent* e = readdir(d)) {
+        struct stat st;
+        std::string name = e->d_name;
+        if (name.compare(0, std::strlen(prefix), prefix) == 0 &&
+            stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(name);
+    }
+    closedir(d);
+    return names;
 }

@@ -1,6 +1,7 @@
 // Windows half of vek-capture's platform layer: CreateProcess from a command line quoted so
 // that every argument arrives whole, with the child's standard output handle set to a file or
-// to a pipe.
+// to a pipe; names and arguments go through the wide calls as UTF-16 (utf8_names.h); Ctrl-C
+// ends the command and removes the file being made.
 #include "platform.h"
 
 #include <climits>
@@ -9,18 +10,42 @@
 #include <windows.h>
 
 #include "quote_argument.h"
+#include "utf8_names.h"
 
 namespace {
+
+const DWORD STATUS_OF_CTRL_C = 0xC000013A;  // a program ended by Ctrl-C
+
+// What the console handler, which runs in a thread of its own, reads under `lock`.
+CRITICAL_SECTION lock;
+HANDLE running_child = nullptr;  // the command being waited for
+std::string held_file;           // the file being made; empty when none
+
+// The command gets the event itself; the helper waits for it, then removes the file.
+BOOL WINAPI on_console_event(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    EnterCriticalSection(&lock);
+    if (running_child) {
+        TerminateProcess(running_child, STATUS_OF_CTRL_C);
+        WaitForSingleObject(running_child, INFINITE);
+    }
+    if (!held_file.empty()) DeleteFileW(to_utf16(held_file).c_str());
+    restore_console_output();
+    ExitProcess(STATUS_OF_CTRL_C);
+    return TRUE;
+}
 
 // Starts args with `out` as its standard output (and also as its standard error when
 // `both`); returns the process handle, or nullptr when it cannot be started.
 HANDLE start_onto(const std::vector<std::string>& args, HANDLE out, bool both)
 {
-    std::string cmdline = quoted_command_line(args);
-    std::vector<char> line(cmdline.begin(), cmdline.end());
-    line.push_back('\0');
+    std::wstring cmdline = to_utf16(quoted_command_line(args));
+    std::vector<wchar_t> line(cmdline.begin(), cmdline.end());
+    line.push_back(L'\0');
 
-    STARTUPINFOA si;
+    STARTUPINFOW si;
     std::memset(&si, 0, sizeof si);
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -31,9 +56,12 @@ HANDLE start_onto(const std::vector<std::string>& args, HANDLE out, bool both)
     std::memset(&pi, 0, sizeof pi);
     std::fflush(stdout);
     std::fflush(stderr);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                        &pi))
-        return nullptr;
+    EnterCriticalSection(&lock);
+    bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &si, &pi);
+    if (started) running_child = pi.hProcess;
+    LeaveCriticalSection(&lock);
+    if (!started) return nullptr;
     CloseHandle(pi.hThread);
     return pi.hProcess;
 }
@@ -43,6 +71,9 @@ int wait_for(HANDLE process)
     WaitForSingleObject(process, INFINITE);
     DWORD code = 1;
     if (!GetExitCodeProcess(process, &code)) code = 1;
+    EnterCriticalSection(&lock);
+    running_child = nullptr;
+    LeaveCriticalSection(&lock);
     CloseHandle(process);
     // An exception's status (0xC0000005 and the like) stays a failure.
     return code <= DWORD(INT_MAX) ? int(code) : INT_MAX;
@@ -50,15 +81,55 @@ int wait_for(HANDLE process)
 
 }  // namespace
 
-int cap_run_into_file(const std::vector<std::string>& args, const std::string& path)
+void cap_catch_interrupts()
+{
+    InitializeCriticalSection(&lock);
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+cap_kind cap_kind_of(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesW(to_utf16(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? CAP_ABSENT : CAP_OTHER;
+    return attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE) ? CAP_OTHER
+                                                                            : CAP_REGULAR;
+}
+
+int cap_run_into_file(const std::vector<std::string>& args, const std::string& path,
+                      bool make_new)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return CAP_CANNOT_WRITE;
+    EnterCriticalSection(&lock);
+    HANDLE file = CreateFileW(to_utf16(path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              make_new ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE && make_new) held_file = path;
+    LeaveCriticalSection(&lock);
+    if (file == INVALID_HANDLE_VALUE)
+        return error == ERROR_FILE_EXISTS ? CAP_NAME_TAKEN : CAP_CANNOT_WRITE;
     HANDLE process = start_onto(args, file, false);
     CloseHandle(file);
     return process ? wait_for(process) : CAP_CANNOT_START;
+}
+
+bool cap_keep_file(const std::string& path, const std::string& name)
+{
+    EnterCriticalSection(&lock);
+    bool kept = path == name || MoveFileExW(to_utf16(path).c_str(), to_utf16(name).c_str(),
+                                            MOVEFILE_REPLACE_EXISTING);
+    held_file.clear();
+    LeaveCriticalSection(&lock);
+    return kept;
+}
+
+void cap_remove_file(const std::string& path)
+{
+    EnterCriticalSection(&lock);
+    DeleteFileW(to_utf16(path).c_str());
+    held_file.clear();
+    LeaveCriticalSection(&lock);
 }
 
 int cap_run_collecting(const std::vector<std::string>& args, std::string& text)
@@ -84,8 +155,25 @@ std::string cap_find_program(const std::string& name)
     std::string file = name;
     size_t dot = file.rfind('.');
     if (dot == std::string::npos) file += ".exe";
-    std::vector<char> buf(MAX_PATH);
-    char* part;
-    DWORD n = SearchPathA(nullptr, file.c_str(), nullptr, DWORD(buf.size()), buf.data(), &part);
-    return n > 0 && n < buf.size() ? std::string(buf.data(), n) : std::string();
+    std::vector<wchar_t> buf(MAX_PATH);
+    wchar_t* part;
+    DWORD n = SearchPathW(nullptr, to_utf16(file).c_str(), nullptr, DWORD(buf.size()), buf.data(),
+                          &part);
+    return n > 0 && n < buf.size() ? to_utf8(buf.data(), n) : std::string();
+}
+
+std::vector<std::string> cap_folder_files(const std::string& dir, const char* prefix)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(to_utf16(dir + "\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::string name = to_utf8(found.cFileName);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            name.compare(0, std::strlen(prefix), prefix) == 0)
+            names.push_back(name);
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return names;
 }

@@ -2,26 +2,36 @@
 // preprocessed text by running "COMPILER ... -E -o FILE SOURCE" and reading FILE, but vek -E
 // writes that text to standard output whatever -o says.  Named as the cache's prefix for its
 // preprocessing runs, vek-capture runs the command it is given, unchanged, with standard
-// output sent into FILE, the name after the command's last -o.
+// output sent into FILE, the name after the command's last -o.  FILE never reaches a file the
+// command reads, and holds the command's output only when the command succeeded: a FILE made
+// by the run is removed after a failure or an interrupt, and one that was there before is
+// replaced only by a complete output, written beside it and renamed.
 //
 // The cache must also know the passes, which belong to the compiler as much as vek itself
 // does: with --passes, vek-capture prints what identifies them, for the cache's compiler check.
 // It asks VEK for a dry run of a compile under every model letter, which lists the program
 // search list and the commands with the programs that the environment (VEK_PREFIX,
 // VEK_EXEC_PREFIX) selects, and prints those lines with a size and a content digest of vek,
-// of every pass program in any search folder and of the optimizer rule files the commands name.
+// of every pass program in any search folder and of every rule file in the optimizer's rule
+// folders.
 //
 //   vek-capture COMMAND ARGUMENT...   exit status: COMMAND's; 127 when it cannot be started;
-//                                     1 when the -o file cannot be written; 2 for a command
-//                                     without -o FILE
-//   vek-capture --passes VEK          exit status: 0; 1 when a dry run fails
+//                                     1 when the -o file would overwrite an input or cannot
+//                                     be written; 2 for a command without -o FILE
+//   vek-capture --passes VEK          exit status: 0; 1 when a dry run fails or VEK cannot
+//                                     be started
 #include "platform.h"
+#include "utf8_names.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "driver_names.h"
+#include "file_identity.h"
 
 namespace {
 
@@ -30,41 +40,97 @@ const char* const USAGE =
     "       file after its last -o)\n"
     "       vek-capture --passes VEK (prints what identifies the passes VEK runs)\n";
 
-// The models whose dry runs make up the search list: every letter vek knows.
-const char* const MODELS = "nfcsdlg890";
+const char* const MSG_CANNOT_WRITE = "vek-capture: cannot write %s\n";
+const char* const MSG_CANNOT_RUN = "vek-capture: cannot start %s\n";
 
-// Every program name vek looks up in its search list.
-const char* const PASS_NAMES[] = {
-    "vek-cpp.exe", "cpp.exe", "vek-cc1.exe", "vanc.exe", "cc1.exe", "oldify.exe",
-    "peepr.exe",   "opt.exe", "kalv.exe",    "kalvm.exe", "as.exe", "brun.exe",
-    "brunm.exe",   "ld.exe",  "gcc",         "gcc.exe"};
+// What the name of the file written beside an existing output adds to that output's name.
+const char* const BESIDE_SUFFIX = ".vek-capture";
 
-// The name after the last "-o" of args (or attached to it, "-oFILE"), or the empty text.
-std::string output_name(const std::vector<std::string>& args)
+// The dry run's option that names the optimizer's rule folder, and the rule files' prefix.
+const char* const RULES_FOLDER_OPTION = "-d";
+const char* const RULES_PREFIX = "rules.";
+
+// The name after the last "-o" of args (or attached to it, "-oFILE"), or the empty text;
+// `is_output` marks the arguments that name an output, every -o's.
+std::string output_name(const std::vector<std::string>& args, std::vector<bool>& is_output)
 {
     std::string name;
+    is_output.assign(args.size(), false);
     for (size_t i = 1; i < args.size(); i++) {
-        if (args[i] == "-o" && i + 1 < args.size()) name = args[++i];
-        else if (args[i].compare(0, 2, "-o") == 0 && args[i].size() > 2) name = args[i].substr(2);
+        if (args[i] == "-o" && i + 1 < args.size()) {
+            is_output[i] = is_output[i + 1] = true;
+            name = args[++i];
+        } else if (args[i].compare(0, 2, "-o") == 0 && args[i].size() > 2) {
+            is_output[i] = true;
+            name = args[i].substr(2);
+        }
     }
     return name;
 }
 
+// Does the output `out` reach a file the command reads: its program, or any argument that
+// names no output, by the same name or by identity (another path, a symbolic or a hard link)?
+bool reaches_an_input(const std::vector<std::string>& args, const std::vector<bool>& is_output,
+                      const std::string& out)
+{
+    std::string program = cap_find_program(args[0]);
+    if (!program.empty() && same_file(out.c_str(), program.c_str())) return true;
+    for (size_t i = 1; i < args.size(); i++)
+        if (!is_output[i] && same_file(out.c_str(), args[i].c_str())) return true;
+    return false;
+}
+
+// Runs the command into a file of its own: `out` itself when there is no such file, else a
+// name beside it, claimed new (the first free one of "OUT.vek-capture0", "...1", ...).
+// `made` is the file's name; an existing `out` that is no regular file (a device, a pipe)
+// is written as it is, and `made` is then empty.
+int run_into_new_file(const std::vector<std::string>& args, const std::string& out,
+                      std::string& made)
+{
+    made.clear();
+    switch (cap_kind_of(out)) {
+    case CAP_OTHER:
+        return cap_run_into_file(args, out, false);
+    case CAP_ABSENT:
+        made = out;
+        return cap_run_into_file(args, out, true);
+    case CAP_REGULAR:
+        break;
+    }
+    for (unsigned n = 0;; n++) {
+        made = out + BESIDE_SUFFIX + std::to_string(n);
+        int status = cap_run_into_file(args, made, true);
+        if (status != CAP_NAME_TAKEN) return status;
+    }
+}
+
 int run_into_output(const std::vector<std::string>& args)
 {
-    std::string out = output_name(args);
+    std::vector<bool> is_output;
+    std::string out = output_name(args, is_output);
     if (out.empty()) {
         std::fputs(USAGE, stderr);
         return 2;
     }
-    int status = cap_run_into_file(args, out);
-    if (status == CAP_CANNOT_WRITE) {
-        std::fprintf(stderr, "vek-capture: cannot write %s\n", out.c_str());
+    if (reaches_an_input(args, is_output, out)) {
+        std::fprintf(stderr, MSG_OVERWRITE, out.c_str());
         return 1;
     }
+    std::string made;
+    int status = run_into_new_file(args, out, made);
+    if (status == CAP_CANNOT_WRITE || status == CAP_NAME_TAKEN) {
+        std::fprintf(stderr, MSG_CANNOT_WRITE, out.c_str());
+        return 1;
+    }
+    if (status != 0 && !made.empty()) cap_remove_file(made);
     if (status == CAP_CANNOT_START) {
-        std::fprintf(stderr, "vek-capture: cannot start %s\n", args[0].c_str());
+        std::fprintf(stderr, MSG_CANNOT_RUN, args[0].c_str());
         return 127;
+    }
+    if (status == 0 && !made.empty() && !cap_keep_file(made, out)) {
+        cap_remove_file(made);
+        std::fprintf(stderr, MSG_CANNOT_WRITE, out.c_str());
+        return 1;
     }
     return status;
 }
@@ -72,7 +138,7 @@ int run_into_output(const std::vector<std::string>& args)
 // "SIZE DIGEST" of a file's bytes (64-bit FNV-1a), or the empty text when it cannot be read.
 std::string file_digest(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = open_file(path.c_str(), "rb");
     if (!f) return "";
     uint64_t hash = 14695981039346656037ull;
     uint64_t size = 0;
@@ -88,15 +154,19 @@ std::string file_digest(const std::string& path)
     return text;
 }
 
-// A temporary name "$$NNNNN$" as "$$?$": a dry run picks the first name no other run in the
-// folder holds, and that must not change the identity.
+// A temporary name ("$$00000$") as "$$?$": a dry run picks the first name no other run in
+// the folder holds, and that must not change the identity.
 std::string without_temp_numbers(std::string line)
 {
-    for (size_t at = 0; (at = line.find("$$", at)) != std::string::npos; at += 4) {
-        size_t end = at + 2;
-        while (end < line.size() && line[end] >= '0' && line[end] <= '9') end++;
-        if (end > at + 2 && end < line.size() && line[end] == '$')
-            line.replace(at, end + 1 - at, "$$?$");
+    const std::string shown = "$$?$";
+    for (size_t at = 0; (at = line.find('$', at)) != std::string::npos;) {
+        size_t length = temp_name_length(line, at);
+        if (length == 0) {
+            at++;
+            continue;
+        }
+        line.replace(at, length, shown);
+        at += shown.size();
     }
     return line;
 }
@@ -120,19 +190,31 @@ void print_file(const std::string& path, std::vector<std::string>& done)
     if (!digest.empty()) std::printf("file %s %s\n", path.c_str(), digest.c_str());
 }
 
-// The files one command line of a dry run uses: its program, and the rule files it names
-// from the folder after -d.
-void print_command_files(const std::string& line, std::vector<std::string>& done)
+// Every rule file of a rule folder, by name: the command line picks among them by the
+// options (-O2, -Ofoo), and any of them can change an object.
+void print_rule_folder(const std::string& dir, std::vector<std::string>& done)
+{
+    std::vector<std::string> names = cap_folder_files(dir, RULES_PREFIX);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) print_file(dir + "/" + name, done);
+}
+
+// The files one command line of a dry run uses: its program, and the rule folder after -d.
+void print_command_files(const std::string& line, std::vector<std::string>& done,
+                         std::vector<std::string>& rule_folders)
 {
     std::vector<std::string> words = split(line, ' ');
     if (words.empty()) return;
     std::string program = cap_find_program(words[0]);
     if (!program.empty()) print_file(program, done);
-    std::string rules_dir;
+    const size_t option = std::strlen(RULES_FOLDER_OPTION);
     for (const std::string& w : words) {
-        if (w.compare(0, 2, "-d") == 0 && w.size() > 2) rules_dir = w.substr(2);
-        else if (w.compare(0, 6, "rules.") == 0 && !rules_dir.empty())
-            print_file(rules_dir + "/" + w, done);
+        if (w.compare(0, option, RULES_FOLDER_OPTION) != 0 || w.size() == option) continue;
+        std::string dir = w.substr(option);
+        if (std::find(rule_folders.begin(), rule_folders.end(), dir) != rule_folders.end())
+            continue;
+        rule_folders.push_back(dir);
+        print_rule_folder(dir, done);
     }
 }
 
@@ -141,15 +223,21 @@ int print_passes(const std::string& vek)
     int status = 0;
     std::vector<std::string> done;
     std::vector<std::string> entries;
+    std::vector<std::string> rule_folders;
     std::string program = cap_find_program(vek);
     if (!program.empty()) print_file(program, done);
-    for (const char* m = MODELS; *m; m++) {
-        std::vector<std::string> dry_run = {vek, "-vvv", std::string("-M") + *m, "-O", "-c",
+    for (size_t m = 0; m < MODEL_COUNT; m++) {
+        char letter = MODEL_LETTERS[m];
+        std::vector<std::string> dry_run = {vek, "-vvv", std::string("-M") + letter, "-O", "-c",
                                             "vek-capture-probe.c"};
         std::string text;
         int run = cap_run_collecting(dry_run, text);
+        if (run == CAP_CANNOT_START) {
+            std::fprintf(stderr, MSG_CANNOT_START, vek.c_str());
+            return 1;
+        }
         if (run != 0) status = 1;
-        std::printf("model %c status %d\n", *m, run);
+        std::printf("model %c status %d\n", letter, run);
         for (const std::string& raw : split(text, '\n')) {
             std::string line = without_temp_numbers(raw);
             if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -161,19 +249,20 @@ int print_passes(const std::string& vek)
                 for (const std::string& e : entries) known = known || e == entry;
                 if (!known) entries.push_back(entry);
             } else if (line.compare(0, 3, "rm ") != 0) {
-                print_command_files(line, done);
+                print_command_files(line, done, rule_folders);
             }
         }
     }
     for (const std::string& entry : entries)
-        for (const char* name : PASS_NAMES) print_file(entry + name, done);
+        for (size_t k = 0; k < PASS_PROGRAM_COUNT; k++) print_file(entry + PASS_PROGRAMS[k], done);
     return status;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
+int capture_main(int argc, char** argv)
 {
+    cap_catch_interrupts();
     std::vector<std::string> args(argv + 1, argv + argc);
     int status;
     if (args.size() == 2 && args[0] == "--passes") {
@@ -187,3 +276,9 @@ int main(int argc, char** argv)
     if (std::fflush(stdout) != 0) return 1;
     return status;
 }
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) { return run_utf8_main(argc, argv, capture_main); }
+#else
+int main(int argc, char** argv) { return capture_main(argc, argv); }
+#endif

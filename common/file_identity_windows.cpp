@@ -1,6 +1,7 @@
 // The file identity test on Windows: volume serial number and file index, and names compared
 // without regard to case.
 #include "file_identity.h"
+#include "utf8_names.h"
 
 #include <windows.h>
 
@@ -9,8 +10,9 @@
 // The volume and file index: opened for no access at all, following links, a folder too.
 bool file_identity(const char* path, file_id& id)
 {
-    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = CreateFileW(to_utf16(path).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
     bool known = GetFileInformationByHandle(h, &info) != 0;

@@ -3,6 +3,9 @@
 #ifndef VEK_MESSAGES_H
 #define VEK_MESSAGES_H
 
+// MSG_CANNOT_START and MSG_OVERWRITE, which vek-capture prints too.
+#include "driver_names.h"
+
 constexpr const char* MSG_FATAL = "%s: Fatal error: %s.\n";
 constexpr const char* MSG_VERSION = "%s: version %s\n";
 constexpr const char* MSG_USAGE = "Usage: %s [-ansi] [-options] [-o output] file [files].\n";
@@ -16,12 +19,10 @@ constexpr const char* MSG_BAD_MODEL =
     "Unknown model specifier for -M valid are: n,f,c,s,d,l,g,8,9,0";
 constexpr const char* MSG_FILE_NAME = "%s:\n";
 constexpr const char* MSG_PATH_ENTRY = "PATH%d=%s\n";
-constexpr const char* MSG_CANNOT_START = "Unable to execute %s\n";
 constexpr const char* MSG_CANNOT_CARRY =
     "Unable to execute %s: the command is too long to start with its arguments whole\n";
 constexpr const char* MSG_HANDOVER_TOO_LONG =
     "Unable to execute %s: the command is too long to hand over through VEKARGZ\n";
-constexpr const char* MSG_OVERWRITE = "Input file %s would be overwritten\n";
 constexpr const char* MSG_RM = "rm %s\n";
 constexpr const char* MSG_UNLINK_FAILED = "Error unlinking %s\n";
 constexpr const char* MSG_LINK_UNUSED = "warning: linker option %s unused.\n";

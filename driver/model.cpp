@@ -2,14 +2,13 @@
 // and hands its passes and its linker.  The model set-up applies the model's row and the
 // settings that follow from its code family.
 #include <cstdio>
+#include <cstring>
 
 #include "driver.h"
+#include "driver_names.h"
 #include "messages.h"
 
 namespace {
-
-const char* const CPP = "vek-cpp.exe";
-const char* const CC1 = "vek-cc1.exe";
 
 // Indexed by TARGET_*.  Each row gives, line by line: preprocessor, preprocessing compiler,
 // compiler, whether it takes -o, one run; optimizer, rule file, level hint, level rule file;
@@ -17,44 +16,43 @@ const char* const CC1 = "vek-cc1.exe";
 // linker, -i, float library, library subdirectory.
 const code_family TARGETS[] = {
     // TARGET_8086
-    {CPP, CC1, CC1, true, true,
-     "peepr.exe", "rules.86", "-huse16 %c86", "rules.%c86",
-     "kalv.exe", nullptr, false, true, "-0",
-     "brun.exe", true, false, true, true, ""},
+    {PASS_CPP, PASS_CC1, PASS_CC1, true, true,
+     PASS_PEEPR, "rules.86", "-huse16 %c86", "rules.%c86",
+     PASS_KALV, nullptr, false, true, "-0",
+     PASS_BRUN, true, false, true, true, ""},
     // TARGET_386
-    {CPP, CC1, CC1, true, true,
-     "peepr.exe", "rules.386", nullptr, "rules.lv_%c",
-     "kalv.exe", nullptr, false, true, "-3",
-     "brun.exe", true, false, false, false, "/i386"},
+    {PASS_CPP, PASS_CC1, PASS_CC1, true, true,
+     PASS_PEEPR, "rules.386", nullptr, "rules.lv_%c",
+     PASS_KALV, nullptr, false, true, "-3",
+     PASS_BRUN, true, false, false, false, "/i386"},
     // TARGET_386_GCC
-    {CPP, CC1, CC1, true, true,
-     "peepr.exe", "rules.386", nullptr, "rules.lv_%c",
-     "kalv.exe", nullptr, true, true, "-3",
-     "gcc", false, true, false, false, ""},
+    {PASS_CPP, PASS_CC1, PASS_CC1, true, true,
+     PASS_PEEPR, "rules.386", nullptr, "rules.lv_%c",
+     PASS_KALV, nullptr, true, true, "-3",
+     PASS_GCC, false, true, false, false, ""},
     // TARGET_VANC
-    {CPP, CC1, "vanc.exe", false, false,
-     "peepr.exe", "rules.mid", nullptr, "rules.lv_%c",
-     "as.exe", "-j", false, true, nullptr,
-     "ld.exe", false, false, false, false, ""},
+    {PASS_CPP, PASS_CC1, PASS_VANC, false, false,
+     PASS_PEEPR, "rules.mid", nullptr, "rules.lv_%c",
+     PASS_HOST_AS, "-j", false, true, nullptr,
+     PASS_HOST_LD, false, false, false, false, ""},
     // TARGET_6809
-    {CPP, CC1, CC1, true, true,
-     "peepr.exe", "rules.6809", nullptr, "rules.lv_%c",
-     "kalvm.exe", nullptr, false, true, nullptr,
-     "brunm.exe", false, false, false, false, "/m09"},
+    {PASS_CPP, PASS_CC1, PASS_CC1, true, true,
+     PASS_PEEPR, "rules.6809", nullptr, "rules.lv_%c",
+     PASS_KALVM, nullptr, false, true, nullptr,
+     PASS_BRUNM, false, false, false, false, "/m09"},
     // TARGET_HOST
-    {"cpp.exe", nullptr, "cc1.exe", false, false,
-     "opt.exe", "rules.mid", nullptr, "rules.lv_%c",
-     "as.exe", nullptr, false, false, nullptr,
-     "ld.exe", false, false, false, false, ""},
+    {PASS_HOST_CPP, nullptr, PASS_HOST_CC1, false, false,
+     PASS_HOST_OPT, "rules.mid", nullptr, "rules.lv_%c",
+     PASS_HOST_AS, nullptr, false, false, nullptr,
+     PASS_HOST_LD, false, false, false, false, ""},
 };
 
 static_assert(sizeof TARGETS / sizeof TARGETS[0] == TARGET_HOST + 1, "a row per code family");
 
 constexpr int KEEP_TARGET = -1;
 
-// One row of the model table.
+// One row of the model table; its letter is the one at its place in MODEL_LETTERS.
 struct model_row {
-    char letter;
     int target;                    // KEEP_TARGET: keep what the letters 0 and 3 chose
     const char* macros[2];         // put at the front of the pass options, in this order
     const char* libc;              // nullptr: libc_opt keeps its value
@@ -68,27 +66,53 @@ struct model_row {
 };
 
 const model_row MODELS[] = {
-    {'n', KEEP_TARGET, {"-D__ELKS__", "-D__unix__"}, "-lc",
+    // n
+    {KEEP_TARGET, {"-D__ELKS__", "-D__unix__"}, "-lc",
      {}, {}, nullptr, nullptr, nullptr, false},
-    {'f', KEEP_TARGET, {"-D__ELKS__", "-D__unix__"}, "-lc_f",
+    // f
+    {KEEP_TARGET, {"-D__ELKS__", "-D__unix__"}, "-lc_f",
      {"-c", "-f"}, {}, nullptr, nullptr, nullptr, false},
-    {'c', KEEP_TARGET, {"-D__ELKS__", "-D__unix__"}, "-lc",
+    // c
+    {KEEP_TARGET, {"-D__ELKS__", "-D__unix__"}, "-lc",
      {"-c"}, {}, nullptr, nullptr, nullptr, false},
-    {'s', KEEP_TARGET, {"-D__STANDALONE__", nullptr}, "-lc_s",
+    // s
+    {KEEP_TARGET, {"-D__STANDALONE__", nullptr}, "-lc_s",
      {}, {}, nullptr, nullptr, nullptr, false},
-    {'d', KEEP_TARGET, {"-D__MSDOS__", nullptr}, nullptr,
+    // d
+    {KEEP_TARGET, {"-D__MSDOS__", nullptr}, nullptr,
      {}, {"-d", "-T100"}, "-ldos", nullptr, nullptr, false},
-    {'l', TARGET_386, {"-D__linux__", "-D__unix__"}, "-lc",
+    // l
+    {TARGET_386, {"-D__linux__", "-D__unix__"}, "-lc",
      {}, {"-N"}, nullptr, nullptr, nullptr, false},
-    {'g', TARGET_386_GCC, {"-D__linux__", "-D__unix__"}, nullptr,
+    // g
+    {TARGET_386_GCC, {"-D__linux__", "-D__unix__"}, nullptr,
      {}, {}, nullptr, nullptr, "/usr/bin/i386-uclibc-", false},
-    {'8', TARGET_VANC, {"-D__vanc__", "-D__unix__"}, nullptr,
+    // 8
+    {TARGET_VANC, {"-D__vanc__", "-D__unix__"}, nullptr,
      {}, {}, nullptr, nullptr, nullptr, false},
-    {'9', TARGET_6809, {"-D__6809__", nullptr}, nullptr,
+    // 9
+    {TARGET_6809, {"-D__6809__", nullptr}, nullptr,
      {}, {}, nullptr, nullptr, nullptr, false},
-    {'0', TARGET_HOST, {nullptr, nullptr}, nullptr,
+    // 0
+    {TARGET_HOST, {nullptr, nullptr}, nullptr,
      {}, {}, nullptr, "/lib/crt0.o", nullptr, true},
 };
+
+static_assert(sizeof MODELS / sizeof MODELS[0] == MODEL_COUNT, "a row per model letter");
+
+// Does the message's list "x,y,...,z" at its end name the model letters, in their order?
+constexpr bool lists_the_letters(const char* message)
+{
+    size_t end = 0;
+    while (message[end]) end++;
+    size_t at = end - (2 * MODEL_COUNT - 1);
+    for (size_t k = 0; k < MODEL_COUNT; k++)
+        if (message[at + 2 * k] != MODEL_LETTERS[k] ||
+            (k + 1 < MODEL_COUNT && message[at + 2 * k + 1] != ','))
+            return false;
+    return message[at - 1] == ' ';
+}
+static_assert(lists_the_letters(MSG_BAD_MODEL), "the message names every model letter");
 
 void append_options(const char* const (&texts)[2], char pass)
 {
@@ -107,10 +131,9 @@ void set_model(driver_settings& s)
 {
     if (!s.model) s.model = '9';
 
-    const model_row* row = nullptr;
-    for (const model_row& m : MODELS)
-        if (m.letter == s.model) row = &m;
-    if (!row) fatal(MSG_BAD_MODEL);
+    const char* letter = std::strchr(MODEL_LETTERS, s.model);
+    if (!letter) fatal(MSG_BAD_MODEL);
+    const model_row* row = &MODELS[letter - MODEL_LETTERS];
 
     if (row->target != KEEP_TARGET) s.target = row->target;
     for (int k = 1; k >= 0; k--)

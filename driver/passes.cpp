@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "driver.h"
+#include "driver_names.h"
 #include "messages.h"
 
 namespace {
@@ -102,7 +103,7 @@ void preprocess_c(input_file& entry)
 
 void remove_prototypes(input_file& entry)
 {
-    start_command("oldify.exe");
+    start_command(PASS_OLDIFY);
     set_pass_files(entry, !settings.do_compile, 'i', false);
     add_pass_options('u');
     run_pass(entry);
@@ -163,7 +164,7 @@ void assemble(input_file& entry)
 
     if (!f.partial_link || entry.kind == '~') return;
     // A partial link makes the object that the host linker takes.
-    start_command("brun.exe");
+    start_command(PASS_BRUN);
     add_arg("-r");
     add_arg("-N");
     set_pass_files(entry, !s.do_link, 'o', true);

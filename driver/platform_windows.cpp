@@ -1,11 +1,13 @@
 // Windows half of the platform layer: programs are started with CreateProcess from a command
-// line quoted so that every argument arrives as one argument; the environment is the
+// line quoted so that every argument arrives as one argument, and names, arguments and the
+// environment go through the wide calls as UTF-16 (utf8_names.h); the environment is the
 // process's own, so a variable set here is seen by the programs started after it.  A console
 // control handler ends the running program and removes the claimed files on Ctrl-C.
 #include "platform.h"
 
 #include "held_files.h"
 #include "quote_argument.h"
+#include "utf8_names.h"
 
 #include <windows.h>
 
@@ -15,8 +17,8 @@
 
 namespace {
 
-const size_t MAX_ENV_VALUE = 32766;
-const size_t MAX_COMMAND_LINE = 32767;  // characters, the terminating null included
+const size_t MAX_ENV_VALUE = 32766;  // UTF-16 units
+const size_t MAX_COMMAND_LINE = 32767;  // UTF-16 units, the terminating null included
 const DWORD UNTOUCHED_TIME = 1;  // a claimed file's write time, in 100 ns units of 1601
 const DWORD STATUS_OF_CTRL_C = 0xC000013A;  // how a program ended by Ctrl-C exits
 
@@ -39,7 +41,8 @@ BOOL WINAPI on_console_event(DWORD event)
         WaitForSingleObject(running_child, INFINITE);
     }
     for (size_t k = held.names.size(); k > held.first; k--)
-        if (held.names[k - 1]) DeleteFileA(held.names[k - 1]);
+        if (held.names[k - 1]) DeleteFileW(to_utf16(held.names[k - 1]).c_str());
+    restore_console_output();
     ExitProcess(STATUS_OF_CTRL_C);
     return TRUE;
 }
@@ -59,47 +62,49 @@ void fill_stamp(const BY_HANDLE_FILE_INFORMATION& info, plat_file_stamp& stamp)
 
 std::string plat_program_path(const char* argv0)
 {
-    std::vector<char> buf(MAX_PATH);
+    std::vector<wchar_t> buf(MAX_PATH);
     for (;;) {
-        DWORD n = GetModuleFileNameA(nullptr, buf.data(), DWORD(buf.size()));
+        DWORD n = GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
         if (n == 0) return argv0;
-        if (n < buf.size()) return std::string(buf.data(), n);
+        if (n < buf.size()) return to_utf8(buf.data(), n);
         buf.resize(buf.size() * 2);
     }
 }
 
 bool plat_file_exists(const std::string& path)
 {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(to_utf16(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 int plat_run(const std::string& program, const std::vector<std::string>& args, bool search)
 {
-    std::string cmdline = quoted_command_line(args);
-    std::vector<char> line(cmdline.begin(), cmdline.end());
-    line.push_back('\0');
+    std::wstring cmdline = to_utf16(quoted_command_line(args));
+    std::vector<wchar_t> line(cmdline.begin(), cmdline.end());
+    line.push_back(L'\0');
 
     // The child shares our standard streams: what we wrote so far must come first.
     std::fflush(stdout);
     std::fflush(stderr);
 
-    STARTUPINFOA si;
+    STARTUPINFOW si;
     std::memset(&si, 0, sizeof si);
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
     std::memset(&pi, 0, sizeof pi);
     // A bare name goes to the system's own search, which the command line's first word drives.
-    const char* application = search ? nullptr : program.c_str();
+    std::wstring program_name = to_utf16(program);
+    const wchar_t* application = search ? nullptr : program_name.c_str();
     if (search) {
-        std::string first = quote_argument(program);
-        std::string rest = cmdline.substr(args.empty() ? 0 : quote_argument(args[0]).size());
-        std::string searched = first + rest;
+        std::wstring first = to_utf16(quote_argument(program));
+        std::wstring rest =
+            cmdline.substr(args.empty() ? 0 : to_utf16(quote_argument(args[0])).size());
+        std::wstring searched = first + rest;
         line.assign(searched.begin(), searched.end());
-        line.push_back('\0');
+        line.push_back(L'\0');
     }
     if (line.size() > MAX_COMMAND_LINE) return PLAT_TOO_LONG;
     EnterCriticalSection(&lock);
-    bool started = CreateProcessA(application, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    bool started = CreateProcessW(application, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   nullptr, &si, &pi) != 0;
     if (started) running_child = pi.hProcess;
     LeaveCriticalSection(&lock);
@@ -126,44 +131,47 @@ void plat_catch_interrupts()
 bool plat_get_env(const char* name, std::string& value)
 {
     SetLastError(0);
-    DWORD n = GetEnvironmentVariableA(name, nullptr, 0);
+    std::wstring wide_name = to_utf16(name);
+    DWORD n = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
     if (n == 0) {
         if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
         value.clear();
         return true;
     }
-    std::vector<char> buf(n);
-    DWORD got = GetEnvironmentVariableA(name, buf.data(), n);
-    value.assign(buf.data(), got < n ? got : 0);
+    std::vector<wchar_t> buf(n);
+    DWORD got = GetEnvironmentVariableW(wide_name.c_str(), buf.data(), n);
+    value = to_utf8(buf.data(), got < n ? got : 0);
     return true;
 }
 
 bool plat_set_env(const char* name, const char* value)
 {
-    // One variable holds at most 32766 characters here; a longer value is refused before the
-    // system sees it (some hosts crash on it instead of failing), so such a hand-over counts
-    // as a program that cannot be started.
-    if (std::strlen(value) > MAX_ENV_VALUE) return false;
-    return SetEnvironmentVariableA(name, value) != 0;
+    // One variable holds at most 32766 characters (UTF-16 units) here; a longer value is
+    // refused before the system sees it (some hosts crash on it instead of failing), so such a
+    // hand-over counts as a program that cannot be started.
+    std::wstring wide_value = to_utf16(value);
+    if (wide_value.size() > MAX_ENV_VALUE) return false;
+    return SetEnvironmentVariableW(to_utf16(name).c_str(), wide_value.c_str()) != 0;
 }
 
 void plat_unset_env(const char* name)
 {
-    SetEnvironmentVariableA(name, nullptr);
+    SetEnvironmentVariableW(to_utf16(name).c_str(), nullptr);
 }
 
 plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp)
 {
     char* copy = held_copy(path);
+    std::wstring wide_path = to_utf16(path);
     EnterCriticalSection(&lock);
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE,
+    HANDLE h = CreateFileW(wide_path.c_str(), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     plat_claim result = CLAIM_MADE;
     if (h == INVALID_HANDLE_VALUE) {
         // Whatever holds the name (a file, a folder, a link) belongs to someone else.
-        result = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? CLAIM_TAKEN
-                                                                              : CLAIM_FAILED;
+        result = GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES ? CLAIM_TAKEN
+                                                                                  : CLAIM_FAILED;
     } else {
         // A fixed old write time that any write by a pass replaces, however soon it comes.
         if (stamp) {
@@ -183,9 +191,10 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp)
 bool plat_release_file(const std::string& path, bool remove)
 {
     size_t k = held_place(held, path);
+    std::wstring wide_path = to_utf16(path);
     EnterCriticalSection(&lock);
     char* name = held_drop(held, k);
-    bool removed = remove && DeleteFileA(path.c_str()) != 0;
+    bool removed = remove && DeleteFileW(wide_path.c_str()) != 0;
     LeaveCriticalSection(&lock);
     delete[] name;
     return removed;
@@ -193,8 +202,9 @@ bool plat_release_file(const std::string& path, bool remove)
 
 bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp)
 {
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(to_utf16(path).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;

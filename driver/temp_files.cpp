@@ -45,7 +45,7 @@ bool output_was_absent = false;  // there is an -o output, and it did not exist 
 std::string numbered_name(int n)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "$$%05d$", n);
+    std::snprintf(text, sizeof text, TEMP_NAME_FORMAT, n);
     return settings.temp_dir + text;
 }
 

@@ -15,6 +15,7 @@
 #include "file_identity.h"
 #include "image_io.h"
 #include "romweld.h"
+#include "utf8_names.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int open_exec(const char* name)
         std::fclose(st.input);
         st.input = nullptr;
     }
-    st.input = std::fopen(name, "rb");
+    st.input = open_file(name, "rb");
     if (!st.input) return fail(MSG_OPEN_INPUT);
     if (const char* message = read_image_header(st.input, st.buffer, st.header))
         return fail(message);
@@ -207,7 +208,7 @@ int run(int argc, char** argv)
     const char* boot = st.cur_name;
     if (int rc = check_overwrite(argc, argv)) return rc;
     st.cur_name = boot;
-    st.output = std::fopen(argv[1], "wb");
+    st.output = open_file(argv[1], "wb");
     if (!st.output) return fail(MSG_OPEN_OUTPUT);
     if (int rc = scan_symbols()) return rc;
     return place_images(argc, argv);

@@ -12,6 +12,7 @@
 #include "file_identity.h"
 #include "image_io.h"
 #include "segsplit.h"
+#include "utf8_names.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int close_output()
 // Creates `name` and copies `count` bytes into it from the executable's current position.
 int write_segment(const char* name, std::int32_t count)
 {
-    st.output = std::fopen(name, "wb");
+    st.output = open_file(name, "wb");
     if (!st.output) return fail(MSG_OPEN_OUTPUT);
     std::int64_t at = 0;
     if (const char* message = copy_bytes(st.input, st.output, st.buffer, count, at))
@@ -54,7 +55,7 @@ int write_segment(const char* name, std::int32_t count)
 int run(int argc, char** argv)
 {
     if (argc != 5) return fail(USAGE);
-    st.input = std::fopen(argv[1], "rb");
+    st.input = open_file(argv[1], "rb");
     if (!st.input) return fail(MSG_OPEN_INPUT);
     image_header h;
     if (const char* message = read_image_header(st.input, st.buffer, h)) return fail(message);
@@ -72,7 +73,7 @@ int run(int argc, char** argv)
     if (int rc = write_segment(argv[3], a_data)) return rc;
 
     // The sizes file is text: the host's own line ends.
-    st.output = std::fopen(argv[4], "w");
+    st.output = open_file(argv[4], "w");
     if (!st.output) return fail(MSG_OPEN_OUTPUT);
     if (std::fprintf(st.output, "TEXT_SIZE=%ld\nDATA_SIZE=%ld\nBSS_SIZE=%ld\nALLOC_SIZE=%ld\n",
                      long(a_text), long(a_data), long(a_bss), long(alloc)) < 0)

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "input.h"
+#include "utf8_names.h"
 
 input_buffer cur_input;
 static int byte_order;
@@ -36,7 +37,7 @@ static void reset_input_buffer(std::int64_t pos)
 bool open_input(const char* path)
 {
     close_input();
-    input_file = std::fopen(path, "rb");
+    input_file = open_file(path, "rb");
     if (!input_file) return false;
     // Reading goes through cur_input's buffer; a second one in stdio would only copy.
     std::setvbuf(input_file, nullptr, _IONBF, 0);

@@ -1,12 +1,26 @@
 // vek-capture end to end: the command runs with its arguments unchanged and its standard output
-// in the file after the last -o; its status comes back; the errors of the helper itself; and
-// --passes, whose text must follow the passes vek would run and nothing else.
+// in the file after the last -o; its status comes back; the errors of the helper itself; an
+// output that would overwrite an input is refused; a run that fails or is interrupted leaves
+// no file and an earlier file as it was; and --passes, whose text must follow the passes vek
+// would run (every model, every rule file) and nothing else.
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
+#include "driver_names.h"
 #include "fixtures.h"
 #include "run.h"
 
@@ -26,6 +40,67 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         return run_simple(CAPTURE, all, dir);
     }
+    // The names in the folder, sorted.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+#ifndef _WIN32
+    // Starts vek-capture with `args` in the folder, its standard output into the file `out`
+    // and its standard error thrown away, with the signal `ignored` ignored and the interrupts
+    // blocked as asked; returns its process number.
+    pid_t start(const std::vector<std::string>& args, const std::string& out, int ignored = 0,
+                bool block_interrupts = false) const
+    {
+        std::vector<std::string> text = {CAPTURE};
+        text.insert(text.end(), args.begin(), args.end());
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (ignored) signal(ignored, SIG_IGN);
+            if (block_interrupts) {
+                sigset_t set;
+                sigemptyset(&set);
+                for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&set, sig);
+                sigprocmask(SIG_BLOCK, &set, nullptr);
+            }
+            if (chdir(dir.c_str()) != 0) _exit(120);
+            int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int null_fd = open("/dev/null", O_WRONLY);
+            dup2(out_fd, 1);
+            dup2(null_fd, 2);
+            std::vector<char*> argv;
+            for (std::string& a : text) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            exec_program(CAPTURE, argv.data());
+            _exit(121);
+        }
+        return pid;
+    }
+    static int finish(pid_t pid)
+    {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    }
+    // The process number the waiting child wrote to `file`, once it is there whole.
+    pid_t wait_for_pid(const std::string& file) const
+    {
+        for (int k = 0; k < 4000; k++) {
+            std::string text = read_file(path(file));
+            if (!text.empty() && text.back() == '\n') return pid_t(std::atol(text.c_str()));
+            struct timespec t = {0, 5000000};
+            nanosleep(&t, nullptr);
+        }
+        ADD_FAILURE() << "the command never started";
+        return 0;
+    }
+#endif
     std::string dir;
 };
 
@@ -34,19 +109,17 @@ TEST_F(Capture, StandardOutputGoesIntoTheFileAfterTheLastO)
     struct Case {
         std::vector<std::string> args;
         std::string file;  // where the child's output must be
-        int status;
     };
     const std::vector<Case> cases = {
-        {{"x.c", "-o", "out.i"}, "out.i", 0},
-        {{"-o", "first.i", "-D", "-o", "second.i", "x.c"}, "second.i", 0},
-        {{"-oattached.i", "x.c"}, "attached.i", 0},
-        {{"--status", "3", "-o", "failed.i"}, "failed.i", 3},
+        {{"x.c", "-o", "out.i"}, "out.i"},
+        {{"-o", "first.i", "-D", "-o", "second.i", "x.c"}, "second.i"},
+        {{"-oattached.i", "x.c"}, "attached.i"},
     };
     for (const Case& c : cases) {
         run_result r = capture(c.args);
         std::string want;
         for (const std::string& a : c.args) want += a + "\n";
-        EXPECT_EQ(r.status, c.status) << c.file;
+        EXPECT_EQ(r.status, 0) << c.file;
         EXPECT_EQ(text_lines(read_file(path(c.file))), want) << c.file;
         EXPECT_EQ(r.out, "") << c.file;
         EXPECT_EQ(r.err, "child error\n") << c.file;
@@ -54,12 +127,159 @@ TEST_F(Capture, StandardOutputGoesIntoTheFileAfterTheLastO)
     EXPECT_FALSE(file_exists(path("first.i")));
 }
 
-TEST_F(Capture, TheFileIsEmptiedFirst)
+// An earlier file is replaced whole, by a file written beside it that leaves no trace.
+TEST_F(Capture, AnEarlierFileIsReplacedWhole)
 {
     write_file(path("out.i"), std::string(4096, 'x'));
     run_result r = capture({"-o", "out.i"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(text_lines(read_file(path("out.i"))), "-o\nout.i\n");
+    EXPECT_EQ(names(), std::vector<std::string>({"out.i"}));
+}
+
+// An output that reaches a file the command reads is refused, and the command never runs.
+TEST_F(Capture, AnOutputThatIsAnInputIsRefused)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::string output;
+        std::string link;  // "sym", "hard" or none: how `output` reaches x.c
+    };
+    const Case cases[] = {
+        {"the same name", "x.c", ""},
+        {"another path", "./x.c", ""},
+        {"a symbolic link", "alias.i", "sym"},
+        {"a hard link", "hard.i", "hard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        remove_tree(dir);
+        fs::create_directories(dir);
+        write_file(path("x.c"), "int source;\n");
+        std::error_code ec;
+        if (c.link == "sym") fs::create_symlink("x.c", path(c.output), ec);
+        if (c.link == "hard") fs::create_hard_link(path("x.c"), path(c.output), ec);
+        if (ec) {
+            // Windows without the right to make symbolic links; the other cases still run.
+            std::cout << "case not run here: " << c.what << ": " << ec.message() << "\n";
+            continue;
+        }
+        run_result r = capture({"-E", "x.c", "-o", c.output});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Input file " + c.output + " would be overwritten\n");
+        EXPECT_EQ(read_file(path("x.c")), "int source;\n");
+    }
+}
+
+// A run that does not succeed leaves no file of its own, and an earlier file as it was.
+TEST_F(Capture, AFailedRunLeavesNoFile)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> command;  // CHILD stands for the child program
+        int status;                        // -SIG: vek-capture ends by that signal
+    };
+    const std::string missing = path("no-such-program");
+    const std::vector<Case> cases = {
+        {"not found", {missing}, 127},
+        {"failing", {CHILD, "--silent", "--status", "1"}, 1},
+        {"failing midway", {CHILD, "--status", "3"}, 3},
+#ifndef _WIN32
+        {"interrupted", {CHILD, "--wait", "pid"}, -SIGTERM},
+#endif
+    };
+    for (const Case& c : cases) {
+        for (bool earlier : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (earlier ? ", over an earlier file" : ""));
+            remove_tree(dir);
+            std::filesystem::create_directories(dir);
+            if (earlier) write_file(path("out.i"), "earlier\n");
+            std::vector<std::string> args = c.command;
+            args.insert(args.end(), {"-o", "out.i"});
+#ifndef _WIN32
+            if (c.status < 0) {
+                pid_t helper = start(args, "/dev/null");
+                pid_t child = wait_for_pid("pid");
+                kill(helper, -c.status);
+                int status = finish(helper);
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == -c.status) << status;
+                EXPECT_EQ(kill(child, 0), -1);  // ended with the helper, not left running
+                if (child > 0) kill(child, SIGKILL);
+                std::remove(path("pid").c_str());
+            } else
+#endif
+            {
+                run_result r = run_simple(CAPTURE, args, dir);
+                EXPECT_EQ(r.status, c.status);
+            }
+            EXPECT_EQ(read_file(path("out.i")), earlier ? "earlier\n" : "");
+            EXPECT_EQ(names(), earlier ? std::vector<std::string>({"out.i"})
+                                       : std::vector<std::string>());
+        }
+    }
+}
+
+#ifndef _WIN32
+// Started with SIGCHLD ignored, or with the interrupts blocked, vek-capture still learns its
+// command's status and still passes an interrupt on; one ignored at start stays ignored, for
+// the helper and for its command.
+TEST_F(Capture, StartedWithSignalsIgnoredOrBlocked)
+{
+    int status = finish(start({CHILD, "-o", "out.i"}, "/dev/null", SIGCHLD));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_file(path("out.i")), "-o\nout.i\n");
+
+    status = finish(start({"--passes", CHILD}, path("passes.txt"), SIGCHLD));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string passes = read_file(path("passes.txt"));
+    for (const char* m = MODEL_LETTERS; *m; m++)
+        EXPECT_NE(passes.find(std::string("model ") + *m + " status 0\n"), std::string::npos)
+            << passes;
+
+    pid_t helper = start({CHILD, "--wait", "pid", "-o", "late.i"}, "/dev/null", 0, true);
+    pid_t child = wait_for_pid("pid");
+    kill(helper, SIGTERM);
+    status = finish(helper);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(kill(child, 0), -1);
+    EXPECT_FALSE(file_exists(path("late.i")));
+
+#ifndef VEK_TARGET_EMULATOR
+    // (qemu-user starts the program it runs with the default action for a signal ignored at
+    // its own start.)
+    std::remove(path("pid").c_str());
+    helper = start({CHILD, "--wait", "pid", "-o", "kept.i"}, "/dev/null", SIGTERM);
+    child = wait_for_pid("pid");
+    kill(helper, SIGTERM);
+    kill(child, SIGTERM);
+    struct timespec t = {0, 100000000};
+    nanosleep(&t, nullptr);
+    EXPECT_EQ(waitpid(helper, &status, WNOHANG), 0);  // both still running
+    EXPECT_EQ(kill(child, 0), 0);
+    kill(child, SIGKILL);
+    status = finish(helper);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL) << status;
+    EXPECT_FALSE(file_exists(path("kept.i")));
+#endif
+}
+#endif
+
+// Every model letter of the driver is probed, and a vek that cannot start is told once.
+TEST_F(Capture, PassesProbeEveryModelOfTheDriver)
+{
+    run_result r = run_simple(CAPTURE, {"--passes", CHILD}, dir);
+    EXPECT_EQ(r.status, 0);
+    size_t lines = 0;
+    for (size_t at = 0; (at = r.out.find("model ", at)) != std::string::npos; at++) lines++;
+    EXPECT_EQ(lines, MODEL_COUNT) << r.out;
+    for (const char* m = MODEL_LETTERS; *m; m++)
+        EXPECT_NE(r.out.find(std::string("model ") + *m + " status 0\n"), std::string::npos);
+
+    r = run_simple(CAPTURE, {"--passes", path("nosuchvek")}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Unable to execute " + path("nosuchvek") + "\n");
+    EXPECT_EQ(r.out.find("model "), std::string::npos) << r.out;
 }
 
 TEST_F(Capture, FailuresOfTheHelper)
@@ -79,6 +299,7 @@ TEST_F(Capture, FailuresOfTheHelper)
     r = run_simple(CAPTURE, {path("no-such-program"), "-o", "out.i"}, dir);
     EXPECT_EQ(r.status, 127);
     EXPECT_EQ(r.err, "vek-capture: cannot start " + path("no-such-program") + "\n");
+    EXPECT_FALSE(file_exists(path("out.i")));
 }
 
 // A pass tree of the tour's pass program under every name, below `prefix`.
@@ -90,6 +311,9 @@ void make_passes(const std::string& prefix, const std::string& program)
     std::filesystem::create_directories(prefix + "/bin");
     for (const std::string& name : names)
         std::filesystem::copy_file(program, prefix + "/bin/" + name);
+    std::filesystem::create_directories(prefix + "/lib/vek/m09");
+    for (const char* rules : {"rules.start", "rules.6809", "rules.end", "rules.lv_2", "rules.foo"})
+        write_file(prefix + "/lib/vek/m09/" + rules, std::string(rules) + "\n");
 }
 
 TEST_F(Capture, PassesFollowThePrefixAndThePassProgramsOnly)
@@ -118,6 +342,17 @@ TEST_F(Capture, PassesFollowThePrefixAndThePassProgramsOnly)
     write_file(path("$$00000$"), "held");
     write_file(path("$$00001$"), "held");
     EXPECT_EQ(passes("./a"), a);
+
+    // Every rule file of the rule folder: also those that only -O2 or -Ofoo would name.
+    for (const char* rules : {"rules.6809", "rules.lv_2", "rules.foo"})
+        EXPECT_NE(a.find(std::string("file ./a/lib/vek/m09/") + rules + " "), std::string::npos)
+            << a;
+    for (const char* rules : {"rules.lv_2", "rules.foo"}) {
+        std::string file = path(std::string("a/lib/vek/m09/") + rules);
+        write_file(file, "edited\n");
+        EXPECT_NE(passes("./a"), a) << rules;
+        write_file(file, std::string(rules) + "\n");
+    }
 
     EXPECT_NE(passes("./b"), a);
     // A pass replaced in place, the same size.

@@ -113,24 +113,30 @@ std::string make_temp_dir(const std::string& tag)
 void remove_tree(const std::string& dir)
 {
     std::error_code ec;
-    fs::remove_all(dir, ec);
+    fs::remove_all(fs::u8path(dir), ec);
+}
+
+void make_dir(const std::string& dir)
+{
+    std::error_code ec;
+    fs::create_directories(fs::u8path(dir), ec);
 }
 
 void write_file(const std::string& path, const bytes& data)
 {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    std::ofstream f(fs::u8path(path), std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
 void write_file(const std::string& path, const std::string& data)
 {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    std::ofstream f(fs::u8path(path), std::ios::binary | std::ios::trunc);
     f.write(data.data(), std::streamsize(data.size()));
 }
 
 std::string read_file(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(fs::u8path(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
@@ -143,7 +149,7 @@ bytes read_bytes(const std::string& path)
 bool file_exists(const std::string& path)
 {
     std::error_code ec;
-    return fs::exists(path, ec);
+    return fs::exists(fs::u8path(path), ec);
 }
 
 std::string hex_of(const bytes& b)

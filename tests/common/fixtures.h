@@ -44,9 +44,10 @@ struct ar_member {
 };
 bytes archive_bytes(const std::vector<ar_member>& members);
 
-// Files.
+// Files, by names in UTF-8 on every host.
 std::string make_temp_dir(const std::string& tag);  // a fresh, empty directory
 void remove_tree(const std::string& dir);
+void make_dir(const std::string& dir);  // with the folders above it
 void write_file(const std::string& path, const bytes& data);
 void write_file(const std::string& path, const std::string& data);
 std::string read_file(const std::string& path);  // empty when missing

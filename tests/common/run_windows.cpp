@@ -1,5 +1,6 @@
 // Windows implementation of the test runner: CreateProcess with a command line quoted so that
-// every argument arrives whole, the three streams redirected to files.
+// every argument arrives whole, the three streams redirected to files; names, arguments and
+// the environment in UTF-16 through the wide calls, as a Windows user's shell hands them over.
 #include "run.h"
 
 #include <windows.h>
@@ -10,13 +11,14 @@
 
 #include "fixtures.h"
 #include "quote_argument.h"
+#include "utf8_names.h"
 
 namespace {
 
 HANDLE open_inheritable(const std::string& path, bool write)
 {
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+    return CreateFileW(to_utf16(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
                        FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                        write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
@@ -30,10 +32,11 @@ struct saved_env {
 
 saved_env save_env(const std::string& name)
 {
-    char buf[32768];
-    DWORD n = GetEnvironmentVariableA(name.c_str(), buf, sizeof buf);
+    static wchar_t buf[32768];
+    const DWORD room = sizeof buf / sizeof buf[0];
+    DWORD n = GetEnvironmentVariableW(to_utf16(name).c_str(), buf, room);
     if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return {name, false, ""};
-    return {name, true, std::string(buf, n < sizeof buf ? n : 0)};
+    return {name, true, to_utf8(buf, n < room ? n : 0)};
 }
 
 }  // namespace
@@ -49,29 +52,30 @@ run_result run_program(const run_spec& spec)
     std::vector<saved_env> saved;
     for (const auto& kv : spec.set_env) {
         saved.push_back(save_env(kv.first));
-        SetEnvironmentVariableA(kv.first.c_str(), kv.second.c_str());
+        SetEnvironmentVariableW(to_utf16(kv.first).c_str(), to_utf16(kv.second).c_str());
     }
     for (const auto& k : spec.unset_env) {
         saved.push_back(save_env(k));
-        SetEnvironmentVariableA(k.c_str(), nullptr);
+        SetEnvironmentVariableW(to_utf16(k).c_str(), nullptr);
     }
 
     HANDLE in = open_inheritable(in_path, false);
     HANDLE out = open_inheritable(out_path, true);
     HANDLE err = open_inheritable(err_path, true);
-    STARTUPINFOA si = {};
+    STARTUPINFOW si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = in;
     si.hStdOutput = out;
     si.hStdError = spec.merge_err ? out : err;
     PROCESS_INFORMATION pi = {};
-    std::vector<char> line(cmdline.begin(), cmdline.end());
-    line.push_back('\0');
+    std::wstring wide_line = to_utf16(cmdline);
+    std::vector<wchar_t> line(wide_line.begin(), wide_line.end());
+    line.push_back(L'\0');
+    std::wstring program = to_utf16(spec.program), cwd = to_utf16(spec.cwd);
     std::fflush(nullptr);
-    BOOL started = CreateProcessA(spec.program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                  nullptr, spec.cwd.empty() ? nullptr : spec.cwd.c_str(), &si,
-                                  &pi);
+    BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                  nullptr, spec.cwd.empty() ? nullptr : cwd.c_str(), &si, &pi);
     run_result r;
     if (started) {
         WaitForSingleObject(pi.hProcess, INFINITE);
@@ -84,7 +88,8 @@ run_result run_program(const run_spec& spec)
     CloseHandle(out);
     CloseHandle(err);
     for (auto it = saved.rbegin(); it != saved.rend(); ++it)
-        SetEnvironmentVariableA(it->name.c_str(), it->had ? it->value.c_str() : nullptr);
+        SetEnvironmentVariableW(to_utf16(it->name).c_str(),
+                                it->had ? to_utf16(it->value).c_str() : nullptr);
 
     r.raw_out = read_file(out_path);
     r.raw_err = read_file(err_path);

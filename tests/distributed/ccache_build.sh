@@ -5,7 +5,8 @@
 # build, are the counts of cache hits and misses and every object against a local vek -c:
 #   a second build is all hits; an edited source, an edited header beside the sources and one
 #   in an -I folder miss for exactly the sources that include them; another set of passes
-#   (VEK_PREFIX) misses everywhere, as does a pass program replaced in place.
+#   (VEK_PREFIX) misses everywhere, as does a pass program replaced in place, and a rule file
+#   edited that only -O2 (rules.lv_2) or -Ofoo (rules.foo) names.
 # Exit 77 (skipped) without ccache or make.
 #
 #   ccache_build.sh BIN_DIR CONTENT_PASS CONTENT_PASS_B SCRATCH_DIR
@@ -31,19 +32,21 @@ make_project "$project" "$sources"
 
 stat() { ccache --print-stats | awk -F '\t' -v key="$1" '$1 == key { print $2 }'; }
 
-# build WHAT HITS MISSES: a build from no object with the passes of $VEK_PREFIX; the cache
-# must answer HITS times and miss MISSES times, and every object must be right.
+# build WHAT HITS MISSES: a build from no object with the passes of $VEK_PREFIX and the
+# options $flags; the cache must answer HITS times and miss MISSES times, and every object
+# must be right.
+flags=
 build() {
     rm -f "$project"/*.o
     ccache -z >/dev/null
-    (cd "$project" && make -j16 CC="ccache vek") >"$scratch/build.log" 2>&1 ||
-        { cat "$scratch/build.log"; fail "$1: make -j16 CC=\"ccache vek\""; }
+    (cd "$project" && make -j16 CC="ccache vek" FLAGS="$flags") >"$scratch/build.log" 2>&1 ||
+        { cat "$scratch/build.log"; fail "$1: make -j16 CC=\"ccache vek\" FLAGS=$flags"; }
     hits=$(( $(stat direct_cache_hit) + $(stat preprocessed_cache_hit) ))
     misses=$(stat cache_miss)
     echo "$1: $hits hits, $misses misses"
     [ "$hits" -eq "$2" ] && [ "$misses" -eq "$3" ] ||
         fail "$1: $hits hits and $misses misses, not $2 and $3"
-    make_reference "$project" "$reference" "$VEK_PREFIX"
+    make_reference "$project" "$reference" "$VEK_PREFIX" "$flags"
     check_objects "$project" "$reference" "$1" all
 }
 
@@ -59,6 +62,13 @@ VEK_PREFIX=$scratch/passes-b build "other passes (VEK_PREFIX)" 0 "$sources"
 build "first passes again" "$sources" 0
 cp "$pass_b" "$scratch/passes/bin/vek-cc1.exe" || exit 1
 build "vek-cc1.exe replaced" 0 "$sources"
+for edit in "-O2 rules.lv_2" "-Ofoo rules.foo"; do
+    flags=${edit% *} rules=${edit#* }
+    build "$flags" 0 "$sources"
+    build "$flags again" "$sources" 0
+    echo "rule edited" >>"$scratch/passes/lib/vek/m09/$rules"
+    build "$flags, $rules edited" 0 "$sources"
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "cached build as expected"

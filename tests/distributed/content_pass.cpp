@@ -4,6 +4,8 @@
 //
 //   a preprocessor (vek-cpp.exe, cpp.exe): the input with each line #include "NAME" replaced
 //   by NAME's content, sought beside the input and then in the -I folders;
+//   an optimizer (peepr.exe, opt.exe): its input's bytes, then the content of each rule file
+//   it names (rules.NAME, in the folder after -d);
 //   any other pass: its input's bytes;
 //   then, in every case, the line "pass NAME OPTIONS" (with " flavour N" for a build with
 //   PASS_FLAVOUR N, the second set of passes).  OPTIONS are the arguments that begin with '-',
@@ -103,8 +105,8 @@ int main(int argc, char** argv)
         args.push_back(s.substr(start));
     }
 
-    std::string input, output, options;
-    std::vector<std::string> include_dirs;
+    std::string input, output, options, rules_dir;
+    std::vector<std::string> include_dirs, rule_files;
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& a = args[i];
         if ((a == "-o" || a == "-n") && i + 1 < args.size()) {
@@ -113,9 +115,12 @@ int main(int argc, char** argv)
             i++;
         } else if (!a.empty() && a[0] == '-') {
             if (a.compare(0, 2, "-I") == 0) include_dirs.push_back(a.substr(2));
+            if (a.compare(0, 2, "-d") == 0) rules_dir = a.substr(2);
             options += " " + a;
         } else if (input.empty()) {
             input = a;
+        } else if (a.compare(0, 6, "rules.") == 0) {
+            rule_files.push_back(a);
         }
     }
     if (input.empty()) {
@@ -129,6 +134,12 @@ int main(int argc, char** argv)
         if (!preprocessor) std::fprintf(stderr, "%s: cannot read %s\n", name.c_str(), input.c_str());
         return 1;
     }
+    if (name == "peepr.exe" || name == "opt.exe")
+        for (const std::string& rules : rule_files)
+            if (!read_file(rules_dir + "/" + rules, text)) {
+                std::fprintf(stderr, "%s: cannot read %s\n", name.c_str(), rules.c_str());
+                return 1;
+            }
     text += "pass " + name + options;
     if (PASS_FLAVOUR != 1) text += " flavour " + std::to_string(PASS_FLAVOUR);
     text += "\n";

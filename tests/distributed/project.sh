@@ -22,17 +22,22 @@ PASS_NAMES="vek-cpp.exe vek-cc1.exe cpp.exe cc1.exe vanc.exe oldify.exe peepr.ex
             kalv.exe kalvm.exe as.exe brun.exe brunm.exe ld.exe gcc"
 
 # make_pass_tree PASS_PROGRAM PREFIX: an installation prefix (layout A) whose bin/ holds a copy
-# of PASS_PROGRAM under every pass name.
+# of PASS_PROGRAM under every pass name, with the 6809 optimizer's rule files (those of -O, and
+# of -O2 and -Ofoo).
 make_pass_tree() {
-    mkdir -p "$2/bin" "$2/lib/vek/include" || exit 1
+    mkdir -p "$2/bin" "$2/lib/vek/include" "$2/lib/vek/m09" || exit 1
     for name in $PASS_NAMES; do
         cp "$1" "$2/bin/$name" || exit 1
+    done
+    for rules in start 6809 end lv_2 foo; do
+        echo "rule $rules" >"$2/lib/vek/m09/rules.$rules" || exit 1
     done
 }
 
 # make_project DIR COUNT: COUNT sources s01.c ... with a function of their own, all including
 # include/common.h through -Iinclude and the even ones also even.h beside them; and a Makefile
-# that makes every object with $(CC) -Iinclude -c.
+# that makes every object with $(CC) $(FLAGS) -Iinclude -c (FLAGS empty unless make is given
+# it).
 make_project() {
     rm -rf "$1" && mkdir -p "$1/include" || exit 1
     printf 'int common_value = 1;\n' >"$1/include/common.h"
@@ -47,16 +52,17 @@ make_project() {
         } >"$1/s$n.c"
         i=$((i + 1))
     done
-    printf '%s\n' 'OBJECTS = $(patsubst %.c,%.o,$(wildcard s*.c))' 'all: $(OBJECTS)' \
-        '%.o: %.c' '	$(CC) -Iinclude -c $< -o $@' >"$1/Makefile"
+    printf '%s\n' 'FLAGS =' 'OBJECTS = $(patsubst %.c,%.o,$(wildcard s*.c))' 'all: $(OBJECTS)' \
+        '%.o: %.c' '	$(CC) $(FLAGS) -Iinclude -c $< -o $@' >"$1/Makefile"
 }
 
-# make_reference PROJECT REF PREFIX: REF holds a copy of PROJECT with every object made by a
-# plain local vek -c with the passes of PREFIX.
+# make_reference PROJECT REF PREFIX [FLAGS]: REF holds a copy of PROJECT with every object made
+# by a plain local vek FLAGS -c with the passes of PREFIX.
 make_reference() {
     rm -rf "$2" && cp -R "$1" "$2" || exit 1
     (cd "$2" && for source in s*.c; do
-        VEK_PREFIX=$3 vek -Iinclude -c "$source" -o "${source%.c}.o" || exit 1
+        # shellcheck disable=SC2086 # FLAGS are words
+        VEK_PREFIX=$3 vek ${4-} -Iinclude -c "$source" -o "${source%.c}.o" || exit 1
     done) || { fail "the local reference build with $3"; exit 1; }
 }
 

@@ -25,20 +25,47 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "utf8_names.h"
+
 namespace {
+
+// An environment variable's value in UTF-8, or null when it is not set.
+const char* env_value(const char* var)
+{
+#ifdef _WIN32
+    static std::map<std::string, std::string> values;
+    const wchar_t* v = _wgetenv(to_utf16(var).c_str());
+    if (!v) return nullptr;
+    auto it = values.find(var);
+    if (it == values.end()) it = values.emplace(var, to_utf8(v, wcslen(v))).first;
+    return it->second.c_str();
+#else
+    return std::getenv(var);
+#endif
+}
+
+int remove_file(const std::string& path)
+{
+#ifdef _WIN32
+    return _wremove(to_utf16(path).c_str());
+#else
+    return std::remove(path.c_str());
+#endif
+}
 
 bool env_is(const char* var, const std::string& name)
 {
-    const char* v = std::getenv(var);
+    const char* v = env_value(var);
     return v && name == v;
 }
 
 bool file_exists(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = open_file(path.c_str(), "rb");
     if (f) std::fclose(f);
     return f != nullptr;
 }
@@ -59,7 +86,7 @@ std::vector<std::string> split_spaces(const std::string& text)
 std::string file_text(const std::string& path)
 {
     std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* f = open_file(path.c_str(), "rb")) {
         char buf[4096];
         size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
@@ -81,7 +108,7 @@ void sleep_ms(long ms)
 
 void write_pid(const char* path)
 {
-    if (std::FILE* f = std::fopen(path, "wb")) {
+    if (std::FILE* f = open_file(path, "wb")) {
 #ifdef _WIN32
         std::fprintf(f, "%lu\n", (unsigned long)GetCurrentProcessId());
 #else
@@ -93,10 +120,10 @@ void write_pid(const char* path)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int pass_main(int argc, char** argv)
 {
     std::string name = argc > 0 ? argv[0] : "";
-    const char* handed = std::getenv("VEKARGZ");
+    const char* handed = env_value("VEKARGZ");
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string line = name;
     if (args.size() == 1 && args[0] == "@VEKARGZ") {
@@ -107,14 +134,14 @@ int main(int argc, char** argv)
             line += a.find(' ') == std::string::npos && !a.empty() ? " " + a : " '" + a + "'";
         if (handed) line += std::string(" [VEKARGZ=") + handed + "]";
     }
-    if (const char* log = std::getenv("FAKE_PASS_LOG")) {
-        if (std::FILE* f = std::fopen(log, "ab")) {
+    if (const char* log = env_value("FAKE_PASS_LOG")) {
+        if (std::FILE* f = open_file(log, "ab")) {
             std::fprintf(f, "%s\n", line.c_str());
             std::fclose(f);
         }
     }
     if (env_is("FAKE_PASS_FAIL", name)) {
-        const char* status = std::getenv("FAKE_PASS_STATUS");
+        const char* status = env_value("FAKE_PASS_STATUS");
         std::exit(status ? std::atoi(status) : 1);
     }
 
@@ -133,22 +160,22 @@ int main(int argc, char** argv)
             to_stdout = true;
     }
     for (const std::string& a : args) {
-        if (std::getenv("FAKE_PASS_NOCHECK")) break;
+        if (env_value("FAKE_PASS_NOCHECK")) break;
         if (a != output && a.find("$$") != std::string::npos && !file_exists(a)) {
             std::fprintf(stderr, "%s: missing input %s\n", name.c_str(), a.c_str());
             return 3;
         }
     }
-    if (const char* pid = std::getenv("FAKE_PASS_PID")) write_pid(pid);
+    if (const char* pid = env_value("FAKE_PASS_PID")) write_pid(pid);
     bool rewrite = env_is("FAKE_PASS_REWRITE", name);
     if ((rewrite || env_is("FAKE_PASS_REMOVE_FAIL", name)) && !to_stdout) {
-        std::remove(output.c_str());
+        remove_file(output);
         if (!rewrite) return 1;
     }
-    if (const char* ms = std::getenv("FAKE_PASS_SLEEP")) sleep_ms(std::atol(ms));
+    if (const char* ms = env_value("FAKE_PASS_SLEEP")) sleep_ms(std::atol(ms));
     if (env_is("FAKE_PASS_NOWRITE", name)) return 0;
     std::string text = name + " output\n";
-    if (std::getenv("FAKE_PASS_CARRY")) {
+    if (env_value("FAKE_PASS_CARRY")) {
         // The input: the first argument that is no option, no option's value and not the
         // output (a linker's first object).
         for (size_t k = 0; k < args.size(); k++) {
@@ -165,7 +192,7 @@ int main(int argc, char** argv)
         std::fputs(text.c_str(), stdout);
         return 0;
     }
-    std::FILE* f = std::fopen(output.c_str(), "wb");
+    std::FILE* f = open_file(output.c_str(), "wb");
     if (!f) {
         std::fprintf(stderr, "%s: cannot write %s\n", name.c_str(), output.c_str());
         return 4;
@@ -174,3 +201,9 @@ int main(int argc, char** argv)
     std::fclose(f);
     return 0;
 }
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) { return run_utf8_main(argc, argv, pass_main); }
+#else
+int main(int argc, char** argv) { return pass_main(argc, argv); }
+#endif

@@ -1,0 +1,46 @@
+// What vek-capture knows of the driver, from the driver's own tables: the model letters of
+// -M, the pass programs the driver looks up in its search list, the shape of its temporary
+// names, and the two texts both programs print.  vek and vek-capture link this one library, so
+// that a model or a pass program added here is one that vek-capture --passes probes too.
+#ifndef VEK_COMMON_DRIVER_NAMES_H
+#define VEK_COMMON_DRIVER_NAMES_H
+
+#include <cstddef>
+#include <string>
+
+// The model letters, one for each row of the driver's model table (model.cpp), in its order.
+constexpr char MODEL_LETTERS[] = "nfcsdlg890";
+constexpr size_t MODEL_COUNT = sizeof MODEL_LETTERS - 1;
+
+// The pass programs, by the names the driver looks them up by.
+constexpr const char* PASS_CPP = "vek-cpp.exe";    // the driver's own preprocessor
+constexpr const char* PASS_CC1 = "vek-cc1.exe";    // the driver's own compiler
+constexpr const char* PASS_VANC = "vanc.exe";      // the alternative 80386 compiler (model 8)
+constexpr const char* PASS_OLDIFY = "oldify.exe";  // the prototype remover
+constexpr const char* PASS_PEEPR = "peepr.exe";    // the rule-driven peephole optimizer
+constexpr const char* PASS_KALV = "kalv.exe";      // 8086 and 80386 assembler
+constexpr const char* PASS_KALVM = "kalvm.exe";    // 6809 assembler
+constexpr const char* PASS_BRUN = "brun.exe";      // 8086 and 80386 linker, and the partial link
+constexpr const char* PASS_BRUNM = "brunm.exe";    // 6809 linker
+constexpr const char* PASS_HOST_CPP = "cpp.exe";   // the host's tools (model 0), and the
+constexpr const char* PASS_HOST_CC1 = "cc1.exe";   // assembler and linker of model 8
+constexpr const char* PASS_HOST_OPT = "opt.exe";
+constexpr const char* PASS_HOST_AS = "as.exe";
+constexpr const char* PASS_HOST_LD = "ld.exe";
+constexpr const char* PASS_GCC = "gcc";            // the host gcc that links model g
+
+// Every pass program above: what vek-capture --passes digests in each search folder.
+extern const char* const PASS_PROGRAMS[];
+extern const size_t PASS_PROGRAM_COUNT;
+
+// A temporary name, made of the run's counter: "$$00000$", "$$00001$", ...
+constexpr const char* TEMP_NAME_FORMAT = "$$%05d$";
+// The length of the temporary name (of any number of digits) at `at` in `text`; 0 when none
+// begins there.
+size_t temp_name_length(const std::string& text, size_t at);
+
+// The driver's texts that vek-capture prints as well.
+constexpr const char* MSG_CANNOT_START = "Unable to execute %s\n";
+constexpr const char* MSG_OVERWRITE = "Input file %s would be overwritten\n";
+
+#endif
