@@ -6,104 +6,188 @@
 //
 //   handed the single argument @VEKARGZ, it takes its arguments from VEKARGZ, split at spaces,
 //   and marks its record "(through VEKARGZ)";
+//   its input is the first argument that is neither an option nor the output; an input that
+//   cannot be opened ends the run with "NAME: cannot open FILE" and status 1, as with a real
+//   pass, and nothing is written;
 //   a preprocessing run with no output name copies its input to standard output;
 //   a linker with no "-o" writes a.out;
 //   TOUR_PASS_FAIL=NAME makes the program NAME fail with status 1 and write nothing.
+//
+// It is written with the C library alone, so that the Windows package's sixteen copies of it
+// stay small with the runtime linked in.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
-std::string base_name(const char* path)
+// A growing byte buffer: the record written to the output file.
+struct text {
+    char* data;
+    size_t size;
+    size_t room;
+};
+
+void append(text& t, const char* bytes, size_t count)
 {
-    std::string s = path;
-    size_t cut = s.find_last_of("/\\");
-    return cut == std::string::npos ? s : s.substr(cut + 1);
+    if (t.size + count > t.room) {
+        size_t room = t.room ? t.room : 256;
+        while (t.size + count > room) room *= 2;
+        char* grown = static_cast<char*>(std::realloc(t.data, room));
+        if (!grown) {
+            std::fputs("tour pass: out of memory\n", stderr);
+            std::exit(1);
+        }
+        t.data = grown;
+        t.room = room;
+    }
+    std::memcpy(t.data + t.size, bytes, count);
+    t.size += count;
 }
 
-bool is_linker(const std::string& name)
+void append(text& t, const char* s) { append(t, s, std::strlen(s)); }
+
+const char* base_name(const char* path)
 {
-    return name == "brun.exe" || name == "brunm.exe" || name == "ld.exe" || name == "gcc";
+    const char* name = path;
+    for (const char* p = path; *p; p++)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    return name;
 }
 
-// Appends the record lines of a previous fake pass's output file, if the file is one.
-void take_records(const std::string& path, std::string& out)
+bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+bool is_option(const char* arg) { return arg[0] == '-'; }
+
+bool is_linker(const char* name)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return;
-    std::string text;
-    char buf[1024];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
-    std::fclose(f);
-    if (text.compare(0, 4, "ran ") == 0) out += text;
+    return same(name, "brun.exe") || same(name, "brunm.exe") || same(name, "ld.exe") ||
+           same(name, "gcc");
 }
 
-bool copy_to_stdout(const std::string& path)
+// Reads the whole file at `path` into `t`; false when it cannot be opened.
+bool read_file(const char* path, text& t)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = std::fopen(path, "rb");
     if (!f) return false;
     char buf[1024];
     size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) std::fwrite(buf, 1, got, stdout);
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) append(t, buf, got);
     std::fclose(f);
     return true;
+}
+
+// Appends the record lines of a previous stand-in's output file, if the file is one.
+void take_records(const char* path, text& out)
+{
+    text file = {nullptr, 0, 0};
+    if (read_file(path, file) && file.size >= 4 && std::memcmp(file.data, "ran ", 4) == 0)
+        append(out, file.data, file.size);
+    std::free(file.data);
+}
+
+bool copy_to_stdout(const char* path)
+{
+    text file = {nullptr, 0, 0};
+    bool opened = read_file(path, file);
+    if (opened && file.size) std::fwrite(file.data, 1, file.size, stdout);
+    std::free(file.data);
+    return opened;
+}
+
+// Splits a copy of VEKARGZ at spaces into `argv`-style words.
+char** split_handed_over(int& count)
+{
+    const char* joined = std::getenv("VEKARGZ");
+    char* s = static_cast<char*>(std::malloc(std::strlen(joined ? joined : "") + 1));
+    char** words = static_cast<char**>(std::malloc((std::strlen(joined ? joined : "") + 1) *
+                                                   sizeof(char*)));
+    if (!s || !words) {
+        std::fputs("tour pass: out of memory\n", stderr);
+        std::exit(1);
+    }
+    std::strcpy(s, joined ? joined : "");
+    count = 0;
+    words[count++] = s;
+    for (char* p = s; *p; p++)
+        if (*p == ' ') {
+            *p = '\0';
+            words[count++] = p + 1;
+        }
+    return words;
+}
+
+// One run of the stand-in over its arguments; the exit status.
+int run_pass(const char* name, char** args, int count, bool handed_over)
+{
+    const char* fail = std::getenv("TOUR_PASS_FAIL");
+    if (fail && same(name, fail)) {
+        std::fprintf(stderr, "%s: failing as asked\n", name);
+        return 1;
+    }
+
+    // Where the result goes: after "-o"; else the argument after the input; else standard
+    // output for a preprocessor, a.out for a linker.
+    const char* output = nullptr;
+    for (int i = 0; i + 1 < count; i++)
+        if (same(args[i], "-o")) output = args[i + 1];
+    if (!output && count >= 2 && !is_option(args[0]) && args[1][0] && !is_option(args[1]))
+        output = args[1];
+    if (!output && is_linker(name)) output = "a.out";
+
+    const char* input = nullptr;
+    for (int i = 0; i < count && !input; i++)
+        if (args[i][0] && !is_option(args[i]) && !(output && same(args[i], output)))
+            input = args[i];
+    if (input) {
+        std::FILE* f = std::fopen(input, "rb");
+        if (!f) {
+            std::fprintf(stderr, "%s: cannot open %s\n", name, input);
+            return 1;
+        }
+        std::fclose(f);
+    }
+
+    if (!output) return input && copy_to_stdout(input) ? 0 : 1;
+
+    text record = {nullptr, 0, 0};
+    for (int i = 0; i < count; i++) {
+        const char* a = args[i];
+        bool module_name = i > 0 && same(args[i - 1], "-n");  // the assembler's -n names no file
+        if (a[0] && !is_option(a) && !same(a, output) && !module_name) take_records(a, record);
+    }
+    append(record, "ran ");
+    append(record, name);
+    for (int i = 0; i < count; i++) {
+        append(record, " ");
+        append(record, args[i]);
+    }
+    if (handed_over) append(record, " (through VEKARGZ)");
+    append(record, "\n");
+
+    std::FILE* f = std::fopen(output, "wb");
+    bool written = f && std::fwrite(record.data, 1, record.size, f) == record.size;
+    std::free(record.data);
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) {
+        std::fprintf(stderr, "%s: cannot write %s\n", name, output);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string name = base_name(argv[0]);
-    std::vector<std::string> args(argv + 1, argv + argc);
-    bool handed_over = false;
-    if (args.size() == 1 && args[0] == "@VEKARGZ") {
-        const char* joined = std::getenv("VEKARGZ");
-        args.clear();
-        std::string s = joined ? joined : "";
-        size_t start = 0;
-        for (size_t sp; (sp = s.find(' ', start)) != std::string::npos; start = sp + 1)
-            args.push_back(s.substr(start, sp - start));
-        args.push_back(s.substr(start));
-        handed_over = true;
+    const char* name = base_name(argv[0]);
+    if (argc == 2 && same(argv[1], "@VEKARGZ")) {
+        int count = 0;
+        char** words = split_handed_over(count);
+        int status = run_pass(name, words, count, true);
+        std::free(words[0]);
+        std::free(words);
+        return status;
     }
-
-    const char* fail = std::getenv("TOUR_PASS_FAIL");
-    if (fail && name == fail) {
-        std::fprintf(stderr, "%s: failing as asked\n", name.c_str());
-        return 1;
-    }
-
-    // Where the result goes: after "-o"; else the argument after the input; else standard
-    // output for a preprocessor, a.out for a linker.
-    std::string output;
-    for (size_t i = 0; i + 1 < args.size(); i++)
-        if (args[i] == "-o") output = args[i + 1];
-    if (output.empty() && args.size() >= 2 && args[0][0] != '-' && !args[1].empty() &&
-        args[1][0] != '-')
-        output = args[1];
-    if (output.empty() && is_linker(name)) output = "a.out";
-    if (output.empty()) return args.empty() || !copy_to_stdout(args[0]) ? 1 : 0;
-
-    std::string record;
-    for (size_t i = 0; i < args.size(); i++) {
-        const std::string& a = args[i];
-        bool module_name = i > 0 && args[i - 1] == "-n";  // the assembler's -n names no file
-        if (!a.empty() && a[0] != '-' && a != output && !module_name) take_records(a, record);
-    }
-    record += "ran " + name;
-    for (const std::string& a : args) record += " " + a;
-    if (handed_over) record += " (through VEKARGZ)";
-    record += "\n";
-
-    std::FILE* f = std::fopen(output.c_str(), "wb");
-    if (!f || std::fwrite(record.data(), 1, record.size(), f) != record.size()) {
-        std::fprintf(stderr, "%s: cannot write %s\n", name.c_str(), output.c_str());
-        if (f) std::fclose(f);
-        return 1;
-    }
-    return std::fclose(f) == 0 ? 0 : 1;
+    return run_pass(name, argv + 1, argc - 1, false);
 }

@@ -19,6 +19,13 @@ namespace {
 const char USAGE[] = "Usage: segsplit a.out text.bin data.bin sizes.asm";
 const char MSG_SEEK_TEXT[] = "Cannot seek to start of text";
 const char MSG_SEEK_DATA[] = "Cannot seek to start of data";
+const char MSG_OUTPUT_TWICE[] = "Output file would overwrite another output file";
+
+// The arguments: the executable, then the three outputs in the order they are written.
+constexpr int ARG_INPUT = 1;
+constexpr int ARG_TEXT = 2;
+constexpr int ARG_DATA = 3;
+constexpr int ARG_SIZES = 4;
 
 struct run_state {
     std::FILE* input;
@@ -41,6 +48,17 @@ int close_output()
     return closed == 0 ? 0 : fail(MSG_WRITE_OUTPUT);
 }
 
+// Does output `k` name the same file as an output written before it?  Asked once for all
+// outputs before anything is written, and again just before output `k` is created: by then the
+// earlier outputs exist, so another spelling of a name that did not exist at the start (a
+// dangling link, a path through another folder) is caught before it empties a segment.
+bool names_earlier_output(char** argv, int k)
+{
+    for (int j = ARG_TEXT; j < k; j++)
+        if (same_file(argv[j], argv[k])) return true;
+    return false;
+}
+
 // Creates `name` and copies `count` bytes into it from the executable's current position.
 int write_segment(const char* name, std::int32_t count)
 {
@@ -55,7 +73,7 @@ int write_segment(const char* name, std::int32_t count)
 int run(int argc, char** argv)
 {
     if (argc != 5) return fail(USAGE);
-    st.input = open_file(argv[1], "rb");
+    st.input = open_file(argv[ARG_INPUT], "rb");
     if (!st.input) return fail(MSG_OPEN_INPUT);
     image_header h;
     if (const char* message = read_image_header(st.input, st.buffer, h)) return fail(message);
@@ -63,17 +81,22 @@ int run(int argc, char** argv)
     const std::int32_t a_text = h.a_text, a_data = h.a_data, a_bss = h.a_bss;
     const unsigned alloc = h.total_low;
 
-    // Creating an output that is the executable itself would empty it before it is read.
-    for (int i = 2; i <= 4; i++)
-        if (same_file(argv[1], argv[i])) return fail(MSG_OVERWRITE);
+    // Creating an output that is the executable itself would empty it before it is read; one
+    // that is another output would empty the segment written there.
+    for (int i = ARG_TEXT; i <= ARG_SIZES; i++)
+        if (same_file(argv[ARG_INPUT], argv[i])) return fail(MSG_OVERWRITE);
+    for (int i = ARG_TEXT; i <= ARG_SIZES; i++)
+        if (names_earlier_output(argv, i)) return fail(MSG_OUTPUT_TWICE);
 
     if (!seek_to(st.input, a_hlen)) return fail(MSG_SEEK_TEXT);
-    if (int rc = write_segment(argv[2], a_text)) return rc;
+    if (int rc = write_segment(argv[ARG_TEXT], a_text)) return rc;
     if (!seek_to(st.input, std::int64_t(a_hlen) + a_text)) return fail(MSG_SEEK_DATA);
-    if (int rc = write_segment(argv[3], a_data)) return rc;
+    if (names_earlier_output(argv, ARG_DATA)) return fail(MSG_OUTPUT_TWICE);
+    if (int rc = write_segment(argv[ARG_DATA], a_data)) return rc;
 
     // The sizes file is text: the host's own line ends.
-    st.output = open_file(argv[4], "w");
+    if (names_earlier_output(argv, ARG_SIZES)) return fail(MSG_OUTPUT_TWICE);
+    st.output = open_file(argv[ARG_SIZES], "w");
     if (!st.output) return fail(MSG_OPEN_OUTPUT);
     if (std::fprintf(st.output, "TEXT_SIZE=%ld\nDATA_SIZE=%ld\nBSS_SIZE=%ld\nALLOC_SIZE=%ld\n",
                      long(a_text), long(a_data), long(a_bss), long(alloc)) < 0)

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "image_fixture.h"
 #include "run.h"
@@ -151,40 +152,122 @@ TEST(Segsplit, ErrorsLeaveOnlyTheFilesBeforeThem)
     }
 }
 
-// No output may be the executable itself, by whatever name reaches it.
-TEST(Segsplit, RefusesToOverwriteTheInput)
+// What is in a folder: every name, with the bytes of a file or the target of a link.
+std::map<std::string, std::string> folder_state(const std::string& dir)
 {
     namespace fs = std::filesystem;
+    std::map<std::string, std::string> state;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_symlink()) {
+            state[name] = "link to " + fs::read_symlink(e.path()).string();
+        } else {
+            bytes b = read_bytes(e.path().string());
+            state[name] = std::string(b.begin(), b.end());
+        }
+    }
+    return state;
+}
+
+// No output may be the executable itself, nor another output, by whatever name reaches it: the
+// run is refused before anything is created or emptied.
+TEST(Segsplit, RefusesToOverwriteAnInputOrAnotherOutput)
+{
+    namespace fs = std::filesystem;
+    const std::string INPUT = "segsplit: Output file would overwrite an input file\n";
+    const std::string OUTPUT = "segsplit: Output file would overwrite another output file\n";
     struct guard_case {
         const char* what;
         std::vector<std::string> args;
-        std::string link;
+        std::string link;  // "hard" or "sym": made as the case says, before the run
+        const std::string& err;
     };
-    const guard_case cases[] = {
-        {"text file", {"a.out", "a.out", "data.bin", "sizes.asm"}, ""},
-        {"data file by path", {"a.out", "text.bin", "./a.out", "sizes.asm"}, ""},
-        {"sizes file", {"a.out", "text.bin", "data.bin", "a.out"}, ""},
-        {"hard link", {"a.out", "text.bin", "data.bin", "sizes.asm"}, "hard"},
-        {"symbolic link", {"a.out", "text.bin", "data.bin", "sizes.asm"}, "sym"},
+    std::vector<guard_case> cases = {
+        {"text file", {"a.out", "a.out", "data.bin", "sizes.asm"}, "", INPUT},
+        {"data file by path", {"a.out", "text.bin", "./a.out", "sizes.asm"}, "", INPUT},
+        {"sizes file", {"a.out", "text.bin", "data.bin", "a.out"}, "", INPUT},
+        {"hard link", {"a.out", "text.bin", "data.bin", "sizes.asm"}, "hard", INPUT},
+        {"symbolic link", {"a.out", "text.bin", "data.bin", "sizes.asm"}, "sym", INPUT},
+        {"text and data one name", {"a.out", "t.bin", "t.bin", "s.asm"}, "", OUTPUT},
+        {"text and sizes one name", {"a.out", "t.bin", "d.bin", "t.bin"}, "", OUTPUT},
+        {"data and sizes one name", {"a.out", "t.bin", "d.bin", "d.bin"}, "", OUTPUT},
+        {"existing text and data by path", {"a.out", "old.bin", "./old.bin", "s.asm"}, "",
+         OUTPUT},
+        {"existing data and sizes by hard link", {"a.out", "t.bin", "old.bin", "old.lnk"},
+         "hard", OUTPUT},
+        {"existing text and sizes by symbolic link", {"a.out", "old.bin", "d.bin", "old.lnk"},
+         "sym", OUTPUT},
     };
+#ifdef _WIN32
+    // Names that differ in case only name one file here.
+    cases.push_back({"text and data by case", {"a.out", "t.bin", "T.BIN", "s.asm"}, "", OUTPUT});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scratch s;
-        bytes exe = make_exec(exec_fields(), pattern(0x10, 5), pattern(0x10, 6));
-        write_file(s.path("a.out"), exe);
+        write_file(s.path("a.out"), make_exec(exec_fields(), pattern(0x10, 5), pattern(0x10, 6)));
+        write_file(s.path("old.bin"), pattern(0x20, 7));
+        // The link's target: the executable, or the existing output old.bin.
+        const bool to_input = &c.err == &INPUT;
+        const std::string target = to_input ? "a.out" : "old.bin";
+        const std::string link = to_input ? (c.link == "hard" ? "data.bin" : "sizes.asm") : "old.lnk";
         std::error_code ec;
-        if (c.link == "hard") fs::create_hard_link(s.path("a.out"), s.path("data.bin"), ec);
-        if (c.link == "sym") fs::create_symlink("a.out", s.path("sizes.asm"), ec);
+        if (c.link == "hard") fs::create_hard_link(s.path(target), s.path(link), ec);
+        if (c.link == "sym") fs::create_symlink(target, s.path(link), ec);
         if (ec) {
             // Windows without the right to make symbolic links; the other cases still run.
             std::cout << "case not run here: " << c.what << ": " << ec.message() << "\n";
             continue;
         }
+        const auto before = folder_state(s.dir);
         run_result r = segsplit(s, c.args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "segsplit: Output file would overwrite an input file\n");
-        EXPECT_TRUE(read_bytes(s.path("a.out")) == exe);
-        EXPECT_FALSE(file_exists(s.path("text.bin")));
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(folder_state(s.dir) == before) << "a file was created or changed";
+    }
+}
+
+// Two names for one output that the start cannot see as one (a link to a file not made yet,
+// another path to it):
+// the run stops before the second name empties the segment written under the first.
+TEST(Segsplit, KeepsAWrittenSegmentWhenALaterOutputReachesIt)
+{
+    namespace fs = std::filesystem;
+    struct late_case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string link;  // made as a symbolic link to t.bin, which does not exist yet
+        std::vector<std::string> made;
+    };
+    const late_case cases[] = {
+        {"data by a link", {"a.out", "t.bin", "d.lnk", "s.asm"}, "d.lnk", {"t.bin"}},
+        {"sizes by a link", {"a.out", "t.bin", "d.bin", "s.lnk"}, "s.lnk", {"t.bin", "d.bin"}},
+        {"data through a folder", {"a.out", "t.bin", "sub/../t.bin", "s.asm"}, "", {"t.bin"}},
+        {"sizes through a folder", {"a.out", "t.bin", "d.bin", "sub/../t.bin"}, "",
+         {"t.bin", "d.bin"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch s;
+        const bytes text = pattern(0x30, 8), data = pattern(0x18, 9);
+        write_file(s.path("a.out"), make_exec(exec_fields(), text, data));
+        fs::create_directory(s.path("sub"));
+        std::error_code ec;
+        if (!c.link.empty()) fs::create_symlink("t.bin", s.path(c.link), ec);
+        if (ec) {
+            std::cout << "case not run here: " << c.what << ": " << ec.message() << "\n";
+            continue;
+        }
+        run_result r = segsplit(s, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "segsplit: Output file would overwrite another output file\n");
+        EXPECT_TRUE(read_bytes(s.path("t.bin")) == text);
+        EXPECT_EQ(file_exists(s.path("d.bin")), c.made.size() == 2);
+        if (c.made.size() == 2) {
+            EXPECT_TRUE(read_bytes(s.path("d.bin")) == data);
+        }
+        EXPECT_FALSE(file_exists(s.path("s.asm")));
     }
 }
 

@@ -21,7 +21,8 @@ for file in bin/vek bin/kenx bin/romweld bin/segsplit bin/vek-capture \
             share/doc/vektools/copyright share/doc/vektools/changelog.gz share/man/man1/vek.1.gz \
             share/man/man1/vek-capture.1.gz \
             share/man/man1/kenx.1.gz share/man/man1/romweld.1.gz share/man/man1/segsplit.1.gz \
-            lib/vektools/examples/hello.o lib/vektools/examples/tree/bin/vek-cpp.exe; do
+            lib/vektools/examples/hello.o lib/vektools/examples/tree/bin/vek-cpp.exe \
+            share/vektools/vek-toolchain.cmake lib/vektools/examples/cmake/CMakeLists.txt; do
     [ -e "$root/usr/$file" ] || fail "/usr/$file is not in the package"
 done
 if command -v readelf >/dev/null 2>&1; then

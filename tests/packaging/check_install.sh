@@ -32,6 +32,10 @@ for program in vek kenx romweld segsplit vek-capture; do
     fi
 done
 command -v groff >/dev/null 2>&1 || echo "note: groff not installed, manual pages not rendered"
+for file in share/vektools/vek-toolchain.cmake lib/vektools/examples/cmake/CMakeLists.txt \
+            lib/vektools/examples/cmake/greeting.h; do
+    [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
 for file in copyright changelog.gz README.md; do
     [ -f "$prefix/share/doc/vektools/$file" ] || fail "share/doc/vektools/$file is not installed"
 done

@@ -11,6 +11,8 @@
 set -u
 cpack=$1 cmake=$2 build=$3 scratch=$4 version=$5 source=$6 emulator=$7
 here=$(dirname "$0")
+# The largest copy of the tour's stand-in pass the zip may hold, in bytes.
+max_pass_size=102400
 . "$here/package_checks.sh"
 
 # The example files are written by make_examples.exe, which a cross build runs only on request.
@@ -24,8 +26,14 @@ zip=$scratch/vektools-$version-win32.zip
 
 for file in bin/vek.exe bin/kenx.exe bin/romweld.exe bin/segsplit.exe bin/vek-capture.exe \
             doc/README.md doc/LICENSE.txt examples/main.c examples/hello.o examples/boot.out \
-            examples/tree/bin/vek-cpp.exe examples/tree/bin/brunm.exe examples/tree/bin/gcc.exe; do
+            examples/tree/bin/vek-cpp.exe examples/tree/bin/brunm.exe examples/tree/bin/gcc.exe \
+            examples/cmake/CMakeLists.txt share/vektools/vek-toolchain.cmake; do
     [ -f "$scratch/unpacked/$file" ] || fail "$file is not in the zip"
+done
+# The pass tree holds one stand-in under every pass name: each copy stays small.
+for file in "$scratch"/unpacked/examples/tree/bin/*; do
+    size=$(wc -c <"$file")
+    [ "$size" -le "$max_pass_size" ] || fail "${file##*/} is $size bytes, more than $max_pass_size"
 done
 pages=$(ls "$scratch/unpacked/doc" | grep -c -e '\.txt$' -e '\.1$')
 [ "$pages" -ge 6 ] || fail "doc holds $pages text files, not the five pages and the licence"

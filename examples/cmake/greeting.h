@@ -1,0 +1,2 @@
+/* The greeting that greeting() returns. */
+#define GREETING "hello, world"

@@ -1,0 +1,105 @@
+#!/bin/sh
+# The example project examples/cmake (two sources, a header that one of them includes)
+# configured with vektools' CMake toolchain file and built through vek with the
+# content-carrying stand-in passes, by the Makefiles and by the Ninja generator.  Checked:
+# every object, named .o, is the one a local vek -c with the same model makes of its own
+# source, and the executable the one vek's link makes of them; after an edit of the header the
+# Makefiles build recompiles exactly the source that includes it, and the Ninja build, which
+# tracks no header, is right again after --clean-first.  With ccache installed, a build with
+# ccache as the compiler launcher, configured as the README says, gives the same objects and
+# takes them all from the cache in a second build folder.
+# Exit 77 (skipped) without make or ninja.
+#
+#   cmake_build.sh CMAKE BIN_DIR CONTENT_PASS TOOLCHAIN_FILE EXAMPLE_DIR SCRATCH_DIR
+set -u
+cmake=$1 bin=$2 pass=$3 toolchain=$4 example=$5 scratch=$6
+. "$(dirname "$0")/../distributed/project.sh"
+need_tools make ninja
+start_scratch
+make_pass_tree "$pass" "$scratch/passes"
+export VEK_PREFIX=$scratch/passes
+project=$scratch/project
+cp -R "$example" "$project" || exit 1
+model=d
+sources="main.c greeting.c"
+objects=CMakeFiles/greet.dir
+
+# configure BUILD GENERATOR [OPTION...]: a new build folder of the project.
+configure() {
+    build=$1 generator=$2
+    shift 2
+    "$cmake" -S "$project" -B "$build" -G "$generator" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DVEK_MODEL=$model "$@" >"$build.log" 2>&1 ||
+        { cat "$build.log"; fail "configure with $generator"; exit 1; }
+}
+
+# compile BUILD WHAT [OPTION...]: builds, and lists the sources it compiled in $compiled.
+compile() {
+    build=$1 what=$2
+    shift 2
+    "$cmake" --build "$build" -v "$@" >"$build.log" 2>&1 ||
+        { cat "$build.log"; fail "$what: the build"; exit 1; }
+    compiled=$(sed -n "s|.* -o $objects/\(.*\)\.o -c .*|\1|p" "$build.log" | sort | tr '\n' ' ')
+}
+
+# check_build BUILD WHAT: every object and the executable as a local vek makes them.
+check_build() {
+    reference=$scratch/reference
+    rm -rf "$reference" && mkdir -p "$reference" || exit 1
+    for source in $sources; do
+        vek -M$model -c "$project/$source" -o "$reference/$source.o" ||
+            { fail "$2: the local vek -c of $source"; return; }
+        cmp -s "$reference/$source.o" "$1/$objects/$source.o" ||
+            fail "$2: $objects/$source.o is not what a local vek -c makes of $source"
+    done
+    (cd "$reference" && vek -M$model main.c.o greeting.c.o -o greet) ||
+        { fail "$2: the local link"; return; }
+    cmp -s "$reference/greet" "$1/greet" || fail "$2: greet is not what vek's link makes"
+    echo "$2: compiled ${compiled:-nothing}; objects and executable as vek makes them"
+}
+
+# expect_compiled WHAT SOURCES: the build compiled exactly SOURCES (sorted, each with a blank).
+expect_compiled() {
+    [ "$compiled" = "$2" ] || fail "$1: compiled \"$compiled\", not \"$2\""
+}
+
+for generator in "Unix Makefiles" Ninja; do
+    build=$scratch/build-$(echo "$generator" | tr -cd 'A-Za-z')
+    configure "$build" "$generator"
+    compile "$build" "$generator"
+    expect_compiled "$generator" "greeting.c main.c "
+    check_build "$build" "$generator"
+done
+
+# A header edit: the Makefiles generator scans the includes, Ninja is given no depfile.
+printf '#define GREETING "hello again"\n' >"$project/greeting.h"
+compile "$scratch/build-UnixMakefiles" "Makefiles after the header edit"
+expect_compiled "Makefiles after the header edit" "greeting.c "
+check_build "$scratch/build-UnixMakefiles" "Makefiles after the header edit"
+compile "$scratch/build-Ninja" "Ninja after the header edit" --clean-first
+check_build "$scratch/build-Ninja" "Ninja after the header edit, --clean-first"
+
+if command -v ccache >/dev/null 2>&1; then
+    for name in $(env | sed -n 's/^\(CCACHE_[A-Z_]*\)=.*/\1/p'); do unset "$name"; done
+    export CCACHE_DIR=$scratch/cache CCACHE_CONFIGPATH=$scratch/ccache.conf
+    ccache -o prefix_command_cpp=vek-capture -o 'compiler_check=vek-capture --passes %compiler%' \
+        -o direct_mode=false || exit 1
+    stat() { ccache --print-stats | awk -F '\t' -v key="$1" '$1 == key { print $2 }'; }
+    for round in 1 2; do
+        build=$scratch/build-ccache-$round
+        configure "$build" "Unix Makefiles" -DCMAKE_C_COMPILER_LAUNCHER=ccache
+        ccache -z >/dev/null
+        compile "$build" "ccache, build $round"
+        check_build "$build" "ccache, build $round"
+        hits=$(( $(stat direct_cache_hit) + $(stat preprocessed_cache_hit) ))
+        misses=$(stat cache_miss)
+        want_hits=$(( (round - 1) * 2 )) want_misses=$(( (2 - round) * 2 ))
+        [ "$hits" -eq "$want_hits" ] && [ "$misses" -eq "$want_misses" ] ||
+            fail "ccache, build $round: $hits hits and $misses misses, not $want_hits and $want_misses"
+    done
+else
+    echo "ccache is not installed: the launcher build is not run"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "the CMake project builds with vek through both generators"
