@@ -11,6 +11,14 @@
  * number by the lock name NAME.lock, made before the file and removed after it: the same
  * file-system work.
  *
+ * With -P N it is instead the launcher of many runs at once, as a build system starts them:
+ * each line of LIST is one command, and up to N run at the same time, each started with
+ * vfork+execve as soon as a place is free.  (xargs -P waits after each start until the child
+ * has exec'd, through a pipe: that cost comes once per start, in one process, and at thousands
+ * of short runs it, not the runs, sets the pace.)
+ *
+ *   vfork_loop -P N LIST
+ *
  * Lines of the form NAME=VALUE (the echo of the search list) are skipped.  Words are separated
  * by single blanks: the echo quotes nothing, and the benchmark's names hold no blanks.
  * Exits 0 when every command exited 0 and every file was removed, else 1. */
@@ -29,35 +37,80 @@ enum { MAX_WORDS = 256 };
 
 static const char LOCK_SUFFIX[] = ".lock";
 
-/* Starts one command line (split in place) and waits for it; 0 when it exited 0. */
-static int run(char* line)
+/* Starts one command line (split in place at blanks); its process id, 0 for an empty line, -1
+ * when it cannot be started. */
+static pid_t start(char* line)
 {
     char* argv[MAX_WORDS + 1];
     int argc = 0;
-    for (char* p = strtok(line, " "); p && argc < MAX_WORDS; p = strtok(NULL, " "))
+    char* save = NULL;
+    for (char* p = strtok_r(line, " ", &save); p && argc < MAX_WORDS; p = strtok_r(NULL, " ", &save))
         argv[argc++] = p;
     argv[argc] = NULL;
     if (argc == 0) return 0;
     pid_t pid = vfork();
-    if (pid < 0) return 1;
     if (pid == 0) {
         execve(argv[0], argv, environ);
         _exit(127);
     }
+    return pid;
+}
+
+static int failed_status(int status)
+{
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+/* Starts one command line and waits for it; 0 when it exited 0. */
+static int run(char* line)
+{
+    pid_t pid = start(line);
+    if (pid <= 0) return pid < 0;
     int status;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return 1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    return failed_status(status);
+}
+
+/* Waits for any one child; 0 when it exited 0. */
+static int reap(void)
+{
+    int status;
+    while (wait(&status) < 0)
+        if (errno != EINTR) return 1;
+    return failed_status(status);
+}
+
+/* -P N LIST: every line of the text a command, up to `jobs` at once. */
+static int launch(int jobs, char* text)
+{
+    int running = 0, failed = 0;
+    char* next = NULL;
+    for (char* line = text; line && *line; line = next) {
+        char* end = strchr(line, '\n');
+        next = end ? end + 1 : NULL;
+        if (end) *end = 0;
+        if (running == jobs) {
+            failed |= reap();
+            running--;
+        }
+        pid_t pid = start(line);
+        failed |= pid < 0;
+        running += pid > 0;
+    }
+    for (; running > 0; running--) failed |= reap();
+    return failed;
 }
 
 int main(int argc, char** argv)
 {
     int claim = argc == 3 && strcmp(argv[1], "-c") == 0;
-    if (argc != 2 + claim) {
-        fputs("usage: vfork_loop [-c] ECHO\n", stderr);
+    int jobs = argc == 4 && strcmp(argv[1], "-P") == 0 ? atoi(argv[2]) : 0;
+    if (argc != 2 + claim && jobs <= 0) {
+        fputs("usage: vfork_loop [-c] ECHO | vfork_loop -P N LIST\n", stderr);
         return 2;
     }
-    const char* echo = argv[1 + claim];
+    const char* echo = jobs > 0 ? argv[3] : argv[1 + claim];
     FILE* f = fopen(echo, "r");
     if (!f) {
         fprintf(stderr, "vfork_loop: cannot read %s\n", echo);
@@ -67,6 +120,7 @@ int main(int argc, char** argv)
     size_t len = fread(text, 1, sizeof text - 1, f);
     fclose(f);
     text[len] = 0;
+    if (jobs > 0) return launch(jobs, text);
 
     /* The removals come last in the echo, but are collected so that they run after every
      * command whatever the order of the lines. */

@@ -75,4 +75,7 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp);
 // does not split; true when it was removed.
 bool plat_release_file(const std::string& path, bool remove);
 
+// The driver's process id: unique among the runs that live at one time.
+unsigned long plat_process_id();
+
 #endif

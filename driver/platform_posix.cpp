@@ -536,3 +536,8 @@ bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp)
     fill_stamp(st, stamp);
     return true;
 }
+
+unsigned long plat_process_id()
+{
+    return static_cast<unsigned long>(getpid());
+}

@@ -262,3 +262,8 @@ std::string plat_name_key(const std::string& name)
     return key;
 }
 
+
+unsigned long plat_process_id()
+{
+    return GetCurrentProcessId();
+}

@@ -20,7 +20,7 @@ namespace {
 enum temp_state {
     TEMP_HELD,     // claimed by this run, still there
     TEMP_WRITTEN,  // the same, and its pass wrote it
-    TEMP_UNHELD,   // handed out unclaimed (a dry run, a name of the user's, a failed claim)
+    TEMP_UNHELD,   // handed out unclaimed (a dry run, a failed claim)
     TEMP_GONE,     // claimed, but removed after its pass left it untouched
 };
 
@@ -32,15 +32,52 @@ struct temp_file {
 };
 
 const char* const LOCK_SUFFIX = ".lock";
+const int NUMBER_COUNT = 100000;  // "$$%05d$": every name keeps its five digits
+// Between the own places of two runs whose process ids follow each other: room for the
+// temporaries of a few sources before one run meets the numbers of the next.
+const unsigned long OWN_PLACE_STRIDE = 8;
 
 std::vector<temp_file> temps;  // every name handed out, in order
 int next_number = 0;           // the number the next name tries
+bool at_own_place = false;     // the run has left the plain sequence from 0
+bool output_was_absent = false;  // there is an -o output, and it did not exist at the first claim
 
 std::string numbered_name(int n)
 {
     char text[32];
     std::snprintf(text, sizeof text, TEMP_NAME_FORMAT, n);
     return settings.temp_dir + text;
+}
+
+int take_number()
+{
+    int n = next_number;
+    next_number = (next_number + 1) % NUMBER_COUNT;
+    return n;
+}
+
+// Called when another run holds the number just tried.  A run alone takes the numbers from 0
+// upward; but with many runs at once in one folder each would try every number the others
+// hold, an exclusive create each under the folder's lock.  So after the first number found
+// held the run goes on from a place of its own, derived from its process id, which the runs
+// beside it do not share.
+void go_to_own_place()
+{
+    if (at_own_place) return;
+    at_own_place = true;
+    unsigned long places = NUMBER_COUNT / OWN_PLACE_STRIDE;
+    next_number = static_cast<int>(plat_process_id() % places * OWN_PLACE_STRIDE);
+}
+
+// Is the file this run has just made under `name` the -o output, by another spelling of its
+// name or a link to where it leads?  A file made new is never one that existed before, so only
+// an output that did not exist at the first claim can be; otherwise nothing is asked.
+bool made_the_output(const std::string& name)
+{
+    if (!output_was_absent) return false;
+    file_id output, made;
+    return file_identity(settings.output_name.c_str(), output) &&
+           file_identity(name.c_str(), made) && output == made;
 }
 
 std::string lock_name(const temp_file& t)
@@ -105,25 +142,38 @@ void remove_temp(temp_file& t)
 std::string new_temp_name()
 {
     const driver_settings& s = settings;
+    if (s.verbose < 3 && temps.empty()) {
+        file_id id;
+        output_was_absent = s.has_output && !file_identity(s.output_name.c_str(), id);
+    }
     for (;;) {
-        temp_file t{numbered_name(next_number++), TEMP_UNHELD, {}, false};
-        // The -o output and a named input are never claimed: such a name that exists is
-        // skipped like any other, one that does not is handed out unclaimed, for its pass to
-        // write as asked or for the overwrite guard to refuse.  A dry run writes nothing.
-        // (The first question indexes the named inputs, before this run has made any file.)
-        bool as_named = is_named(t.name);
-        if (s.verbose < 3) {
-            // A number whose lock name the user gave is left alone, and so is one whose
-            // lock exists: another run holds it (or the name is someone else's file).
-            std::string lock = lock_name(t);
-            if (is_named(lock)) continue;
+        temp_file t{numbered_name(take_number()), TEMP_UNHELD, {}, false};
+        // The -o output and the named inputs are the user's, never a temporary or a lock:
+        // a number whose name or lock name spells one is skipped.  (The first question
+        // indexes the named inputs, before this run has made any file.)
+        std::string lock = lock_name(t);
+        if (is_named(t.name) || is_named(lock)) continue;
+        if (s.verbose < 3) {  // a dry run writes nothing
+            // A number whose lock exists is left alone: another run holds it (or the name
+            // is someone else's file).
             plat_claim l = plat_claim_file(lock, nullptr);
-            if (l == CLAIM_TAKEN) continue;
+            if (l == CLAIM_TAKEN) {
+                go_to_own_place();
+                continue;
+            }
             t.locked = l == CLAIM_MADE;
+            // A lock or a temporary that turns out to be the -o output under another
+            // spelling is undone at once, and its number skipped.
+            if (t.locked && made_the_output(lock)) {
+                release_lock(t);
+                continue;
+            }
             // A name that exists is someone else's, whatever it is: a file, a folder, a link.
-            plat_claim c = as_named ? plat_file_stamp_of(t.name, t.stamp) ? CLAIM_TAKEN
-                                                                          : CLAIM_FAILED
-                                    : plat_claim_file(t.name, &t.stamp);
+            plat_claim c = plat_claim_file(t.name, &t.stamp);
+            if (c == CLAIM_MADE && made_the_output(t.name)) {
+                plat_release_file(t.name, true);
+                c = CLAIM_TAKEN;
+            }
             if (c == CLAIM_TAKEN) {
                 release_lock(t);
                 continue;

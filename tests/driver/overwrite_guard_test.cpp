@@ -48,17 +48,6 @@ C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
         EXPECT_TRUE(temps().empty());
     }
 
-    // An input named like a temporary file that is not there yet: the compiler would write
-    // it.
-    {
-        run_result r = vek({"-v", "-c", "x.c", "$$00001$"});
-        EXPECT_EQ(r.err, at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00000$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
-Input file $$00001$ would be overwritten
-)"));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(temps().empty());
-    }
-
     // A hard link is the same file under another name.
     std::error_code ec;
     std::filesystem::create_hard_link(path("x.c"), path("same.c"), ec);

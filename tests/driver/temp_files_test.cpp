@@ -73,8 +73,8 @@ TEST_F(TempFiles, TemporaryDirectory)
 
 TEST_F(TempFiles, OutputWithATemporaryNameIsKept)
 {
-    // The program is linked into $$00001$, which also served as the compiler's output on the
-    // way: the clean-up removes the other temporary files and keeps the program.
+    // The program is linked into $$00001$, a number the run skips for its temporary files:
+    // the clean-up removes them and keeps the program.
     put("x.c");
     run_result r = vek({"-o", "$$00001$", "x.c"});
     EXPECT_EQ(r.err, "");
@@ -136,25 +136,74 @@ TEST_F(TempFiles, LinksPlantedInTheTemporaryFolderAreNotFollowed)
 }
 #endif
 
-TEST_F(TempFiles, NumbersHeldByTheirLock)
+// The number in the first " -o $$nnnnn$" after `from` in the echo, or -1; `from` moves past it.
+int echoed_number(const std::string& echo, size_t& from)
 {
-    // Number 0 is held by another run, whose pass has just removed its temporary: this run
-    // takes neither of its names.  A number whose lock name is the -o output is skipped too,
-    // and the output is not removed.
-    put("x.c");
-    put("$$00000$.lock", "");
-    run_result r = vek({"-v", "-o", "$$00001$.lock", "x.c"});
-    EXPECT_EQ(r.err, at_prefix(R"(C:\tools/bin/vek-cpp.exe x.c -o $$00002$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
-C:\tools/bin/vek-cc1.exe $$00002$ -o $$00003$
-C:\tools/bin/kalvm.exe $$00003$ -o $$00004$ -u -w -n x.s
-C:\tools/bin/brunm.exe -o $$00001$.lock -LC:\tools/lib/m09 -C0 $$00004$ -lc
-)"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(get("$$00001$.lock"), "brunm.exe output\n");
-    EXPECT_EQ(get("$$00000$.lock"), "");
-    std::vector<std::string> left = temps();
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"$$00000$.lock", "$$00001$.lock"}));
+    size_t at = echo.find(" -o ", from);
+    if (at == std::string::npos) return -1;
+    at = echo.find("$$", at);
+    if (at == std::string::npos || at + 8 > echo.size()) return -1;
+    from = at + 8;
+    return std::stoi(echo.substr(at + 2, 5));
+}
+
+TEST_F(TempFiles, NumbersOfOtherRunsAndNamesOfTheUsersAreSkipped)
+{
+    // What is planted in the folder, and vek -v -c x.c with more arguments: the numbers that
+    // the preprocessor's and the compiler's outputs take (-1: anywhere but 0, one after the
+    // other), where the object goes, and what is left.  A number is skipped when another run
+    // holds it (its lock is there), or when its temporary or its lock is the -o output or a
+    // named input, by the same spelling or another.  The object is made the first time, and
+    // no planted file is changed.
+    const std::string full = path("");
+    struct {
+        std::vector<std::string> planted;
+        std::vector<std::string> args;
+        int first, second;
+        std::string object;
+        std::vector<std::string> left;  // the names with $$ in them, sorted
+    } cases[] = {
+        // Another run holds number 0: this run goes on from a place of its own.
+        {{"$$00000$.lock"}, {}, -1, -1, "x.o", {"$$00000$.lock"}},
+        // The -o output is the lock name of a number, however it is spelled.
+        {{}, {"-o", "$$00001$.lock"}, 0, 2, "$$00001$.lock", {"$$00001$.lock"}},
+        {{}, {"-o", "./$$00000$.lock"}, 1, 2, "$$00000$.lock", {"$$00000$.lock"}},
+        {{}, {"-o", full + "$$00001$.lock"}, 0, 2, "$$00001$.lock", {"$$00001$.lock"}},
+        {{}, {"-T", ".", "-o", "$$00000$.lock"}, 1, 2, "$$00000$.lock", {"$$00000$.lock"}},
+        // The -o output is a temporary name the run would hand out.
+        {{}, {"-o", "$$00001$"}, 0, 2, "$$00001$", {"$$00001$"}},
+        {{}, {"-o", "./$$00000$"}, 1, 2, "$$00000$", {"$$00000$"}},
+        {{}, {"-T", ".", "-o", "$$00000$"}, 1, 2, "$$00000$", {"$$00000$"}},
+        // A named input with a temporary name, there or not.
+        {{"$$00001$"}, {"./$$00001$"}, 0, 2, "x.o", {"$$00001$"}},
+        {{}, {"$$00001$"}, 0, 2, "x.o", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-v", "-c", "x.c"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(args.back());
+        for (const std::string& t : temps()) std::filesystem::remove(path(t));
+        std::filesystem::remove(path("x.o"));
+        put("x.c");
+        for (const std::string& p : c.planted) put(p, "mine\n");
+        run_result r = vek(args);
+        size_t from = 0;
+        int first = echoed_number(r.err, from);
+        int second = echoed_number(r.err, from);
+        if (c.first >= 0) {
+            EXPECT_EQ(first, c.first) << r.err;
+            EXPECT_EQ(second, c.second) << r.err;
+        } else {
+            EXPECT_GT(first, 0) << r.err;
+            EXPECT_EQ(second, first + 1) << r.err;
+        }
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(get(c.object), "kalvm.exe output\n");
+        for (const std::string& p : c.planted) EXPECT_EQ(get(p), "mine\n") << p;
+        std::vector<std::string> left = temps();
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+    }
 }
 
 TEST_F(TempFiles, PassesThatRemoveTheirOutputName)
