@@ -1,7 +1,7 @@
 // What romweld and segsplit do alike: the messages they share, word for word; the header check
 // and the fields they read, little-endian whatever the processor byte says; the copy of a
-// segment through one small buffer; and file offsets limited to what a signed 32-bit offset can
-// express.
+// segment through one small buffer; file offsets limited to what a signed 32-bit offset can
+// express; and the end of a run.
 #ifndef VEK_IMAGETOOLS_IMAGE_IO_H
 #define VEK_IMAGETOOLS_IMAGE_IO_H
 
@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "exec_format.h"
+#include "stdout_status.h"
 
 constexpr char MSG_OPEN_INPUT[] = "Cannot open input file";
 constexpr char MSG_SHORT_HEADER[] = "Incomplete executable header";
@@ -85,13 +86,14 @@ inline const char* copy_bytes(std::FILE* in, std::FILE* out, unsigned char* buff
     return nullptr;
 }
 
-// True when standard output could not take everything written to it; the error is cleared for
-// a later run in the same process.
-inline bool stdout_failed()
+// Ends a run: closes the image or segment file and the executable that it left open, then
+// checks standard output.  True when standard output could not take what the run wrote.
+inline bool end_image_run(std::FILE*& input, std::FILE*& output)
 {
-    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
-    std::clearerr(stdout);
-    return failed;
+    if (output) std::fclose(output);
+    if (input) std::fclose(input);
+    output = input = nullptr;
+    return stdout_failed();
 }
 
 #endif

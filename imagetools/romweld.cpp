@@ -6,7 +6,6 @@
 // Headers and symbols are read little-endian whatever the processor byte says.  All copying
 // goes through one 1024-byte buffer; only one input is open at a time.
 #include <cinttypes>
-#include <initializer_list>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -86,17 +85,24 @@ int scan_symbols()
     const image_header& h = st.header;
     if (h.a_syms == 0) return fail(MSG_STRIPPED);
 
-    // A longer header carries the relocation sizes that lie between data and symbols.
-    std::int64_t relocations = 0;
+    // The sizes that place the symbol table; a longer header carries the relocation sizes that
+    // lie between data and symbols.
+    exec_header layout = {};
+    layout.a_hlen = h.a_hlen;
+    layout.a_text = h.a_text;
+    layout.a_data = h.a_data;
     if (h.a_hlen > EXEC_SHORT_HLEN) {
         size_t extra = size_t(h.a_hlen - EXEC_SHORT_HLEN);
         if (std::fread(st.buffer, 1, extra, st.input) != extra) return fail(MSG_SHORT_HEADER);
-        for (int off : {EXEC_OFF_TRSIZE, EXEC_OFF_DRSIZE})
-            if (exec_field_present(h.a_hlen, off))
-                relocations += get_le32(st.buffer + (off - EXEC_SHORT_HLEN));
+        // A field the header length does not cover whole is 0.
+        auto long_field = [&](int off) {
+            return exec_field_present(h.a_hlen, off) ? get_le32(st.buffer + (off - EXEC_SHORT_HLEN))
+                                                     : 0;
+        };
+        layout.a_trsize = long_field(EXEC_OFF_TRSIZE);
+        layout.a_drsize = long_field(EXEC_OFF_DRSIZE);
     }
-    std::int64_t symbols = std::int64_t(h.a_hlen) + h.a_text + h.a_data + relocations;
-    if (!seek_to(st.input, symbols)) return fail(MSG_SEEK_SYMBOLS);
+    if (!seek_to(st.input, exec_symbol_offset(layout))) return fail(MSG_SEEK_SYMBOLS);
 
     // Data and bss slots of an A_SEP boot executable count from its data, which the image
     // places at the text size aligned up.
@@ -221,12 +227,9 @@ int romweld_main(int argc, char** argv)
     std::memset(&st, 0, sizeof st);
     st.cur_name = "";
     int rc = run(argc, argv);
-    if (st.output) std::fclose(st.output);
-    if (st.input) std::fclose(st.input);
-    st.output = st.input = nullptr;
     // The report lines go out last; when they cannot, the run fails, after what it said
     // before.  No file is concerned, so the name is empty, as in the usage line.
-    if (stdout_failed()) {
+    if (end_image_run(st.input, st.output)) {
         st.cur_name = "";
         rc = fail(MSG_WRITE_STDOUT);
     }

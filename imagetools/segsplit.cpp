@@ -110,11 +110,8 @@ int segsplit_main(int argc, char** argv)
 {
     std::memset(&st, 0, sizeof st);
     int rc = run(argc, argv);
-    if (st.output) std::fclose(st.output);
-    if (st.input) std::fclose(st.input);
-    st.output = st.input = nullptr;
     // segsplit itself writes nothing to standard output; a failure there is still never kept
     // quiet.
-    if (stdout_failed()) rc = fail(MSG_WRITE_STDOUT);
+    if (end_image_run(st.input, st.output)) rc = fail(MSG_WRITE_STDOUT);
     return rc;
 }

@@ -13,7 +13,6 @@ constexpr int LINE_BYTES = 16;
 constexpr int HALF_LINE = 8;      // the extra blank comes after this many bytes
 constexpr int CHARS_COLUMN = 50;  // where the bytes as characters start
 constexpr int SHOWN_COLUMNS = 66;
-constexpr int SECOND_HALF_COLUMN = 3 * HALF_LINE + 1;  // hex of byte 8
 
 // The block path's line images: ": ", the 66 columns and the newline, many lines in a row.
 constexpr int LINE_START = 2;  // after ": "
@@ -33,45 +32,12 @@ static dump_state dump;
 // Bytes that show as themselves; every other one as '.'.
 static constexpr bool printable(int v) { return v >= 33 && v <= 126; }
 
-static void print_dump_line()
-{
-    std::fputs(": ", stdout);
-    std::fwrite(dump.line, 1, SHOWN_COLUMNS, stdout);
-    std::fputc('\n', stdout);
-}
-
-void reset_dump_line() { dump.line_pos = 0; }
-
-void dump_byte(int value)
-{
-    static const char hex_digits[] = "0123456789abcdef";
-    if (value < 0) {
-        if (dump.line_pos != 0) print_dump_line();
-        dump.line_pos = 0;
-        return;
-    }
-    if (dump.line_pos == 0) std::memset(dump.line, ' ', sizeof dump.line);
-    int column = 3 * dump.line_pos + (dump.line_pos >= HALF_LINE ? 1 : 0);
-    dump.line[column] = hex_digits[(value >> 4) & 15];
-    dump.line[column + 1] = hex_digits[value & 15];
-    dump.line[CHARS_COLUMN + dump.line_pos] = printable(value) ? char(value) : '.';
-    dump.line_pos = (dump.line_pos + 1) % LINE_BYTES;
-    if (dump.line_pos == 0) {
-        print_dump_line();
-        std::memset(dump.line, ' ', sizeof dump.line);
-    }
-}
-
-// ---- Block path -----------------------------------------------------------------------------
-
-// Whole lines of a long run of raw bytes skip dump_byte: each line image in the block only gets
-// its hex digits and characters, the same columns that dump_byte fills.
+// What a byte shows as: its two hex digits and its character.  Built at compile time: no
+// start-up work and no guard for a local static.
 struct dump_tables {
     char hex[256][2];
     char shown[256];
 };
-
-// Built at compile time: no start-up work and no guard for a local static.
 constexpr dump_tables make_dump_tables()
 {
     dump_tables t{};
@@ -85,14 +51,42 @@ constexpr dump_tables make_dump_tables()
 }
 constexpr dump_tables tables = make_dump_tables();
 
+// The column of the hex digits of the line's byte `k`.
+static constexpr int hex_column(int k) { return 3 * k + (k >= HALF_LINE ? 1 : 0); }
+
+static void print_dump_line()
+{
+    std::fputs(": ", stdout);
+    std::fwrite(dump.line, 1, SHOWN_COLUMNS, stdout);
+    std::fputc('\n', stdout);
+}
+
+void reset_dump_line() { dump.line_pos = 0; }
+
+void dump_byte(int value)
+{
+    if (value < 0) {
+        if (dump.line_pos != 0) print_dump_line();
+        dump.line_pos = 0;
+        return;
+    }
+    if (dump.line_pos == 0) std::memset(dump.line, ' ', sizeof dump.line);
+    std::memcpy(dump.line + hex_column(dump.line_pos), tables.hex[value & 0xFF], 2);
+    dump.line[CHARS_COLUMN + dump.line_pos] = tables.shown[value & 0xFF];
+    dump.line_pos = (dump.line_pos + 1) % LINE_BYTES;
+    if (dump.line_pos == 0) print_dump_line();
+}
+
+// ---- Block path -----------------------------------------------------------------------------
+
+// Whole lines of a long run of raw bytes skip dump_byte: each line image in the block only gets
+// its hex digits and characters, the same columns that dump_byte fills.
 static void format_dump_line(const unsigned char* in, char* out)
 {
-    for (int i = 0; i < HALF_LINE; i++) {
-        std::memcpy(out + LINE_START + 3 * i, tables.hex[in[i]], 2);
-        std::memcpy(out + LINE_START + SECOND_HALF_COLUMN + 3 * i, tables.hex[in[i + HALF_LINE]],
-                    2);
+    for (int i = 0; i < LINE_BYTES; i++) {
+        std::memcpy(out + LINE_START + hex_column(i), tables.hex[in[i]], 2);
+        out[LINE_START + CHARS_COLUMN + i] = tables.shown[in[i]];
     }
-    for (int i = 0; i < LINE_BYTES; i++) out[LINE_START + CHARS_COLUMN + i] = tables.shown[in[i]];
 }
 
 // With no line begun: as many whole lines of the next `count` bytes as the input buffer holds,

@@ -9,6 +9,7 @@
 #include "kenx.h"
 #include "records.h"
 #include "report.h"
+#include "stdout_status.h"
 
 kenx_options options;
 
@@ -48,14 +49,11 @@ static void buffer_stdout()
 
 // Ends the run's output: everything buffered goes out, and a report that could not be written
 // (a full disk, a file-size limit) is said on standard error, since standard output itself is
-// what failed.  Status 1 then.
+// what failed.  Status 1 then; a later run in the same process starts with a clean stream.
 static int finish_output(int status)
 {
-    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
-    if (failed) {
+    if (stdout_failed()) {
         show_output_error();
-        // A later run in the same process starts with a clean stream.
-        std::clearerr(stdout);
         status = 1;
     }
     std::fflush(stderr);

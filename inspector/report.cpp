@@ -23,32 +23,30 @@ static_assert(sizeof kenx_messages / sizeof kenx_messages[0] == ERR_CANNOT_WRITE
 // The sums of every size row of the run.
 static std::int32_t total_text, total_data, total_bss;
 
-int show_error(kenx_error which)
+// A report in the frame of the personality: "nm: " or "size: " and what it concerns on
+// standard error, or "Error: " and the text alone on `dump_stream` in the dump.
+static void put_report(const char* subject, kenx_error which, std::FILE* dump_stream)
 {
     const char* message = kenx_messages[which];
+    if (options.personality == PERS_NM)
+        std::fprintf(stderr, "nm: %s: %s\n", subject, message);
+    else if (options.personality == PERS_SIZE)
+        std::fprintf(stderr, "size: %s: %s\n", subject, message);
+    else
+        std::fprintf(dump_stream, "Error: %s\n", message);
+}
+
+int show_error(kenx_error which)
+{
     // Reports wait in a large buffer; empty it first, so that a report and the lines before
     // it keep their order when both streams go to one place.  Errors are rare: this costs
     // nothing on a long listing.
     if (options.personality != PERS_DUMP) std::fflush(stdout);
-    if (options.personality == PERS_NM)
-        std::fprintf(stderr, "nm: %s: %s\n", cur_file.name, message);
-    else if (options.personality == PERS_SIZE)
-        std::fprintf(stderr, "size: %s: %s\n", cur_file.name, message);
-    else
-        std::printf("Error: %s\n", message);
+    put_report(cur_file.name, which, stdout);
     return -1;
 }
 
-void show_output_error()
-{
-    const char* message = kenx_messages[ERR_CANNOT_WRITE_OUTPUT];
-    if (options.personality == PERS_NM)
-        std::fprintf(stderr, "nm: standard output: %s\n", message);
-    else if (options.personality == PERS_SIZE)
-        std::fprintf(stderr, "size: standard output: %s\n", message);
-    else
-        std::fprintf(stderr, "Error: %s\n", message);
-}
+void show_output_error() { put_report("standard output", ERR_CANNOT_WRITE_OUTPUT, stderr); }
 
 void print_size_heading() { std::fputs("text\tdata\tbss\tdec\thex\tfilename\n", stdout); }
 
