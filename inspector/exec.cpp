@@ -1,13 +1,16 @@
 // Executables: the header and symbol readers with their byte order and field presence rules,
 // and the three printers (dump, size row, symbol list).
 #include <cstdio>
+#include <cstring>
 
 #include "exec_format.h"
 #include "formats.h"
 #include "hexdump.h"
 #include "input.h"
+#include "listing.h"
 #include "records.h"
 #include "report.h"
+#include "symbol_list.h"
 
 namespace {
 
@@ -64,75 +67,72 @@ void print_exec_size()
     print_size_row(cur_exec.a_text, cur_exec.a_data, cur_exec.a_bss, cur_file.name, nullptr);
 }
 
-// The listing letter of a storage class and section byte, or nullptr when it has none.
-const char* sclass_letter(int sclass)
-{
-    switch (sclass) {
-    case N_ABS: return "a ";
-    case C_EXT | N_UNDF: return "U ";
-    case C_EXT | N_TEXT: return "T ";
-    case C_EXT | N_DATA: return "D ";
-    case C_EXT | N_BSS: return "C ";
-    case C_STAT | N_TEXT: return "t ";
-    case C_STAT | N_DATA: return "d ";
-    case C_STAT | N_BSS: return "b ";
-    default: return nullptr;
-    }
-}
+// Text into the listing block.
+char* put_text(char* at, const char* text) { return put_listing(at, text, std::strlen(text)); }
 
 // The dump's spelled-out class and section for a byte with no letter.
-void print_sclass(int sclass)
+char* put_sclass(char* at, int sclass)
 {
     static const char* const sections[6] = {"N_UNDF ", "N_ABS ",  "N_TEXT ",
                                             "N_DATA ", "N_BSS ", "N_COMM "};
-    std::fputs("n_sclass=", stdout);
+    char number[16];
+    at = put_text(at, "n_sclass=");
     switch (sclass >> 3) {
-    case 3: std::fputs("C_STAT,", stdout); break;
-    case 2: std::fputs("C_EXT,", stdout); break;
-    case 0: std::fputs("C_NULL,", stdout); break;
-    default: std::printf("%04o,", unsigned(sclass & N_CLASS)); break;
+    case 3: at = put_text(at, "C_STAT,"); break;
+    case 2: at = put_text(at, "C_EXT,"); break;
+    case 0: at = put_text(at, "C_NULL,"); break;
+    default:
+        std::snprintf(number, sizeof number, "%04o,", unsigned(sclass & N_CLASS));
+        at = put_text(at, number);
+        break;
     }
     int section = sclass & N_SECT;
-    if (section < 6)
-        std::fputs(sections[section], stdout);
-    else
-        std::printf("%o ", unsigned(section));
+    if (section < 6) return put_text(at, sections[section]);
+    std::snprintf(number, sizeof number, "%o ", unsigned(section));
+    return put_text(at, number);
+}
+
+// The dump's auxiliary count and type of an entry, where they are not 0.
+char* put_aux_fields(char* at, const exec_symbol& sym)
+{
+    char field[24];
+    if (sym.n_numaux != 0) {
+        std::snprintf(field, sizeof field, "n_numaux=%02x ", unsigned(sym.n_numaux));
+        at = put_text(at, field);
+    }
+    if (sym.n_type != 0) {
+        std::snprintf(field, sizeof field, "n_type=%04x ", unsigned(sym.n_type));
+        at = put_text(at, field);
+    }
+    return at;
 }
 
 // The name of an entry: up to its first NUL, eight characters at most.
-void print_symbol_name(const exec_symbol& sym)
+char* put_symbol_name(char* at, const exec_symbol& sym)
 {
-    int len = 0;
-    while (len < SYM_NAME_LEN && sym.n_name[len] != 0) len++;
-    std::fwrite(sym.n_name, 1, std::size_t(len), stdout);
+    std::size_t len = 0;
+    while (len < std::size_t(SYM_NAME_LEN) && sym.n_name[len] != 0) len++;
+    return put_listing(at, sym.n_name, len);
 }
 
-// One entry of the listing.  An entry of class 0 after a started line continues its name;
-// any other starts a line of its own.  The line is left open for such continuations.
-void print_exec_symbol(const exec_symbol& sym, bool line_open)
+// One entry of the listing.  An entry that continues a name goes on the open line; any other
+// starts a line of its own, which is left open for such continuations.  The dump adds what
+// the symbol list leaves out.
+char* put_exec_symbol(char* at, const nm_line_prefix& prefix, const exec_symbol& entry,
+                      bool line_open)
 {
-    if (line_open && sym.n_sclass == 0) {
-        print_symbol_name(sym);
-        return;
+    if (!exec_continues_name(entry, line_open)) {
+        if (line_open) at = put_listing(at, "\n", 1);
+        nm_symbol sym = exec_nm_symbol(entry);
+        bool dump = options.personality == PERS_DUMP;
+        at = put_nm_prefix(at, prefix);
+        if (dump && sym.letter == NM_NO_LETTER)
+            at = put_sclass(put_nm_value(at, sym), entry.n_sclass);
+        else
+            at = put_nm_fields(at, sym);
+        if (dump) at = put_aux_fields(at, entry);
     }
-    if (line_open) std::fputc('\n', stdout);
-    if (options.prefix_file_name) std::printf("%s: ", cur_file.name);
-    if (sym.n_sclass == (C_EXT | N_UNDF))
-        std::fputs("         ", stdout);
-    else
-        std::printf("%08lx ", hex32(sym.n_value));
-    const char* letter = sclass_letter(sym.n_sclass);
-    if (letter)
-        std::fputs(letter, stdout);
-    else if (options.personality == PERS_DUMP)
-        print_sclass(sym.n_sclass);
-    else
-        std::fputs("? ", stdout);
-    if (options.personality == PERS_DUMP) {
-        if (sym.n_numaux != 0) std::printf("n_numaux=%02x ", unsigned(sym.n_numaux));
-        if (sym.n_type != 0) std::printf("n_type=%04x ", unsigned(sym.n_type));
-    }
-    print_symbol_name(sym);
+    return put_symbol_name(at, entry);
 }
 
 // The symbol listing, in table order.
@@ -147,17 +147,18 @@ void list_exec_symbols()
         std::printf("No symbols in '%s'\n", cur_file.name);
         return;
     }
-    if (options.several_files && options.prefix_file_name == 0)
-        std::printf("\n%s:\n", cur_file.name);
-
+    const nm_line_prefix prefix = start_nm_listing();
     bool line_open = false;
     std::int32_t count = exec_symbol_count(cur_exec);
-    exec_symbol sym;
-    for (std::int32_t i = 0; i < count && read_exec_symbol(sym); i++) {
-        print_exec_symbol(sym, line_open);
+    exec_symbol entry;
+    char* at = open_listing();
+    for (std::int32_t i = 0; i < count && read_exec_symbol(entry); i++) {
+        at = put_exec_symbol(at, prefix, entry, line_open);
         line_open = true;
     }
-    if (line_open) std::fputc('\n', stdout);
+    if (line_open) at = put_listing(at, "\n", 1);
+    close_listing(at);
+    end_listing();
 }
 
 void dump_exec()

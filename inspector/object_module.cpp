@@ -1,6 +1,6 @@
 // Object module files: the reader of one module (header, symbol table, string table) and the
-// three printers (dump with its byte-code listing, size row, symbol list).  All fields are
-// little-endian.
+// three printers (dump with its byte-code listing, size row, symbol list).  The layout is in
+// object_format.h, the symbol list's letters and lines in symbol_list.h.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,56 +9,10 @@
 #include "hexdump.h"
 #include "input.h"
 #include "listing.h"
+#include "object_format.h"
 #include "records.h"
 #include "report.h"
-
-struct module_header {
-    std::int32_t byte_pos;  // byte code offset from the start of the file or member
-    std::int32_t bin_len;
-    std::int32_t string_len;
-    std::int32_t version;  // high byte major, low byte minor
-    std::int32_t seg_size[16];
-    std::int32_t sym_count;  // -1 when the file ended before it
-};
-
-struct obj_symbol {
-    std::int32_t name_offset;
-    std::int32_t flags;  // low 14 bits: sym_type; bits 14-15: size code of value
-    std::int32_t value;
-};
-
-constexpr std::int32_t SYM_TYPE_MASK = 0x3FFF;
-constexpr std::int32_t SYM_IMPORT = 0x0040;
-constexpr std::int32_t SYM_EXPORT = 0x0080;
-constexpr std::int32_t SYM_NOTE_N = 0x0100;
-constexpr std::int32_t SYM_COMMON = 0x2000;
-constexpr std::int32_t SYM_UNDEFINED = 0x004F;  // imported, segment 15
-constexpr std::int32_t SYM_IMPORT_COMMON = 0x0043;
-constexpr std::int32_t SYM_LOCAL_COMMON = 0x2003;
-constexpr int SYM_SIZE_CODE_SHIFT = 14;
-constexpr int SYM_ENTRY_HEAD = 4;  // name offset and flags, a word each
-constexpr std::uint32_t VALUE_MASK[4] = {0, 0xFF, 0xFFFF, 0xFFFFFFFF};  // by size code
-constexpr std::size_t SYM_ENTRY_MAX = SYM_ENTRY_HEAD + 4;
-
-constexpr int SEGMENTS = 16;
-constexpr int SIZE_CODE_BYTES = 4;  // two bits per segment
-
-// The byte-code stream: one opcode byte, its range telling what follows.
-constexpr int OP_END = 0x00;
-constexpr int OP_SKIP = 0x10;       // + size code of the count
-constexpr int OP_SEGMENT = 0x20;    // + segment
-constexpr int OP_UNKNOWN = 0x30;
-constexpr int OP_RAW = 0x40;        // + count of raw bytes, 0 meaning 64
-constexpr int OP_SEG_RELOC = 0x80;  // + flags and segment
-constexpr int OP_SYM_RELOC = 0xC0;  // + flags and size code of the offset
-constexpr int RAW_MAX = 64;
-constexpr int OP_LOW = 0x0F;          // size code, segment
-constexpr int RELOC_PC = 0x20;        // relative to the program counter
-constexpr int RELOC_UNSURE = 0x10;    // segment relocation: shown as "+?"
-constexpr int RELOC_BAD_BITS = 0x18;  // symbol relocation: must be clear
-constexpr int RELOC_WORD_INDEX = 0x04;
-constexpr int RELOC_OFFSET_CODE = 0x03;
-constexpr int RELOC_SIZE_MAX = 3;
+#include "symbol_list.h"
 
 // The sizes a module adds to the size table: segments 1 to 4 count as data, 0 and 5 to 15 as
 // text, and common symbols (imported or local) as bss.
@@ -80,8 +34,12 @@ struct current_module {
 static current_module cur_module;
 
 static const char* const reloc_size_names[4] = {"ERR", "DB", "DW", "DD"};
+// The dump's type letter by the absolute bit and the segment; the flag characters show four
+// more bits, and a type word with any other bit set is shown whole.
 static const char dump_type_letters[] = "T12D456789abcdeUAhijklmnopqrstuv";
-constexpr char export_letters[] = "T12D456789abcdeU";
+constexpr std::int32_t DUMP_LETTER_BITS = SYM_ABSOLUTE | SYM_SEGMENT_MASK;
+constexpr std::int32_t DUMP_UNNAMED_BITS =
+    SYM_TYPE_MASK & ~(SYM_COMMON | SYM_NOTE_N | SYM_EXPORT | SYM_IMPORT | DUMP_LETTER_BITS);
 
 static void release_module()
 {
@@ -264,41 +222,6 @@ static void dump_module_header()
     std::printf("SYMS %u\n", unsigned(h.sym_count));
 }
 
-// The symbol lister's letter for a type word.
-static constexpr char nm_letter(std::int32_t sym_type)
-{
-    switch (sym_type) {
-    case 0x0000: return 't';
-    case 0x0003: return 'd';
-    case 0x0010: return 'a';
-    case 0x0040: return 'T';
-    case 0x0043: return 'C';
-    case 0x004F: return 'U';
-    case 0x0080: return 'T';
-    case 0x0083: return 'D';
-    case 0x0090: return 'A';
-    case 0x0180: return 'N';
-    case 0x2003: return 'b';
-    default: break;
-    }
-    if ((sym_type & 0x3FF0) == SYM_IMPORT) return 'u';
-    if ((sym_type & 0x3FF0) == SYM_EXPORT) return export_letters[sym_type & 0x0F];
-    return '?';
-}
-
-// The same for every type word at once, made at compile time: the symbol list looks a letter
-// up without a branch.
-struct nm_letter_table {
-    char letter[SYM_TYPE_MASK + 1];
-};
-static constexpr nm_letter_table make_nm_letters()
-{
-    nm_letter_table t{};
-    for (std::int32_t type = 0; type <= SYM_TYPE_MASK; type++) t.letter[type] = nm_letter(type);
-    return t;
-}
-static constexpr nm_letter_table nm_letters = make_nm_letters();
-
 // The symbol lines of the dump.
 static void dump_symbols()
 {
@@ -310,100 +233,28 @@ static void dump_symbols()
         std::fputc((sym_type & SYM_NOTE_N) ? 'N' : '.', stdout);
         std::fputc((sym_type & SYM_EXPORT) ? 'E' : '.', stdout);
         std::fputc((sym_type & SYM_IMPORT) ? 'I' : '.', stdout);
-        std::fputc(dump_type_letters[sym_type & 0x1F], stdout);
-        if (sym_type & 0x1E20) std::printf(" %04x", unsigned(sym_type));
+        std::fputc(dump_type_letters[sym_type & DUMP_LETTER_BITS], stdout);
+        if (sym_type & DUMP_UNNAMED_BITS) std::printf(" %04x", unsigned(sym_type));
         std::printf(" %s\n", cur_module.sym_names[i]);
     }
     std::printf("\n");
 }
 
-// The symbol list, formatted by hand: archives of many modules make it long.  Each line is
-// the file name and ": " with -o, the value or blanks, the letter, the name.
-constexpr std::size_t FIELDS_LEN = 11;  // "%08lx %c "
-
-// What every line of one listing starts with: the file name and ": " with -o, else nothing.
-struct line_prefix {
-    const char* name;
-    std::size_t name_len;
-    std::size_t len;  // name_len + 2, or 0
-};
-
-// The value or eight blanks, a blank, the letter and a blank: FIELDS_LEN characters.
-static inline void format_symbol_fields(char* out, const obj_symbol& sym)
-{
-    std::int32_t sym_type = sym.flags & SYM_TYPE_MASK;
-    if (sym_type == SYM_UNDEFINED || sym_type == SYM_IMPORT)
-        std::memset(out, ' ', 8);
-    else
-        format_hex8(out, std::uint32_t(sym.value));
-    out[8] = ' ';
-    out[9] = nm_letters.letter[sym_type];
-    out[10] = ' ';
-}
-
-// One line, put out piece by piece.
-static char* put_symbol_line(char* at, const line_prefix& prefix, const obj_symbol& sym,
-                             const char* name)
-{
-    if (prefix.len) {
-        at = put_listing(at, prefix.name, prefix.name_len);
-        at = put_listing(at, ": ", 2);
-    }
-    char fields[FIELDS_LEN];
-    format_symbol_fields(fields, sym);
-    at = put_listing(at, fields, FIELDS_LEN);
-    at = put_listing(at, name, std::strlen(name));
-    return put_listing(at, "\n", 1);
-}
-
-// The same line with the block made ready for `line_room` bytes (a line with a short name):
-// prefix and fields are formatted straight into the block, since bytes stored one by one and
-// read back as a word would stall the copy, and a short name is copied in words.  A longer
-// name goes on the plain way.
-static inline char* put_symbol_line_fast(char* at, const line_prefix& prefix,
-                                         std::size_t line_room, const obj_symbol& sym,
-                                         const char* name)
-{
-    at = listing_room(at, line_room);
-    if (prefix.len) {
-        std::memcpy(at, prefix.name, prefix.name_len);
-        at[prefix.name_len] = ':';
-        at[prefix.name_len + 1] = ' ';
-        at += prefix.len;
-    }
-    format_symbol_fields(at, sym);
-    at += FIELDS_LEN;
-    std::size_t len = copy_short_name(at, name);
-    if (len < SHORT_NAME_LEN) {
-        at[len] = '\n';
-        return at + len + 1;
-    }
-    at = put_listing(at, name, std::strlen(name));
-    return put_listing(at, "\n", 1);
-}
-
+// The symbol list, formatted by hand into the listing block: archives of many modules make it
+// long.
 static void list_symbols()
 {
-    if (options.several_files && options.prefix_file_name == 0)
-        std::printf("\n%s:\n", cur_file.name);
-    line_prefix prefix = {cur_file.name, 0, 0};
-    if (options.prefix_file_name) {
-        prefix.name_len = std::strlen(prefix.name);
-        prefix.len = prefix.name_len + 2;
-    }
-    // Room for a line with a short name; a very long file name makes every line take the
-    // plain way.
-    std::size_t line_room = prefix.len + FIELDS_LEN + SHORT_NAME_LEN + 1;
-    bool fast = line_room <= listing_block::SIZE;
+    const nm_line_prefix prefix = start_nm_listing();
     const obj_symbol* syms = cur_module.symbols;
     const std::int32_t count = cur_module.header.sym_count;
     char* at = open_listing();
     for (std::int32_t i = 0; i < count; i++) {
+        nm_symbol sym = object_nm_symbol(syms[i]);
         const char* name = symbol_name(syms[i]);
-        if (fast)
-            at = put_symbol_line_fast(at, prefix, line_room, syms[i], name);
+        if (prefix.fast)
+            at = put_nm_line_fast(at, prefix, sym, name);
         else
-            at = put_symbol_line(at, prefix, syms[i], name);
+            at = put_nm_line(at, prefix, sym, name);
     }
     close_listing(at);
     end_listing();
