@@ -83,10 +83,12 @@ void dump_byte(int value)
 // its hex digits and characters, the same columns that dump_byte fills.
 static void format_dump_line(const unsigned char* in, char* out)
 {
-    for (int i = 0; i < LINE_BYTES; i++) {
+    for (int i = 0; i < HALF_LINE; i++) {
         std::memcpy(out + LINE_START + hex_column(i), tables.hex[in[i]], 2);
-        out[LINE_START + CHARS_COLUMN + i] = tables.shown[in[i]];
+        std::memcpy(out + LINE_START + hex_column(i + HALF_LINE), tables.hex[in[i + HALF_LINE]],
+                    2);
     }
+    for (int i = 0; i < LINE_BYTES; i++) out[LINE_START + CHARS_COLUMN + i] = tables.shown[in[i]];
 }
 
 // With no line begun: as many whole lines of the next `count` bytes as the input buffer holds,

@@ -3,17 +3,20 @@
 // formats which entries are symbols of their own, with which letter and whether their value
 // shows; the printer below puts the lines into the listing block (listing.h).  Object modules
 // (object_module.cpp) and executables (exec.cpp) list their symbols this way; seventh-edition
-// executables have none to list.
+// executables have none to list.  Everything here is inline: an archive's listing runs through
+// it once per symbol.
 #ifndef VEK_KENX_SYMBOL_LIST_H
 #define VEK_KENX_SYMBOL_LIST_H
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "exec_format.h"
 #include "listing.h"
 #include "object_format.h"
+#include "records.h"
 
 // One line of the symbol list: the value (or blanks) and the letter, whatever the format.
 struct nm_symbol {
@@ -53,25 +56,33 @@ constexpr char object_letter(std::int32_t sym_type)
     return NM_NO_LETTER;
 }
 
-// The same for every type word at once, made at compile time: a long listing looks a letter
-// up without a branch.
-struct object_letter_table {
-    char letter[SYM_TYPE_MASK + 1];
-};
-constexpr object_letter_table make_object_letters()
+// Imports of segment 0 and undefined symbols show no value.
+constexpr bool object_shows_value(std::int32_t sym_type)
 {
-    object_letter_table t{};
-    for (std::int32_t type = 0; type <= SYM_TYPE_MASK; type++) t.letter[type] = object_letter(type);
+    return sym_type != SYM_UNDEFINED && sym_type != (SYM_IMPORT | SEG_TEXT);
+}
+
+// Both for every type word at once, made at compile time: a long listing looks a symbol's
+// letter and value column up without a branch.
+struct object_nm_table {
+    char letter[SYM_TYPE_MASK + 1];
+    bool shows_value[SYM_TYPE_MASK + 1];
+};
+constexpr object_nm_table make_object_nm_table()
+{
+    object_nm_table t{};
+    for (std::int32_t type = 0; type <= SYM_TYPE_MASK; type++) {
+        t.letter[type] = object_letter(type);
+        t.shows_value[type] = object_shows_value(type);
+    }
     return t;
 }
-inline constexpr object_letter_table object_letters = make_object_letters();
+inline constexpr object_nm_table object_nm = make_object_nm_table();
 
-// Imports of segment 0 and undefined symbols show no value.
 inline nm_symbol object_nm_symbol(const obj_symbol& sym)
 {
     std::int32_t sym_type = sym.flags & SYM_TYPE_MASK;
-    bool shows_value = sym_type != SYM_UNDEFINED && sym_type != (SYM_IMPORT | SEG_TEXT);
-    return {std::uint32_t(sym.value), shows_value, object_letters.letter[sym_type]};
+    return {std::uint32_t(sym.value), object_nm.shows_value[sym_type], object_nm.letter[sym_type]};
 }
 
 // Executables: an entry of class 0 that follows a symbol continues that symbol's name; every
@@ -124,7 +135,20 @@ struct nm_line_prefix {
 // Starts a listing of the current file: with several files and no -o, the heading of an empty
 // line and the file name; then the prefix of its lines.  Nothing else may write to standard
 // output until the listing's block is ended.
-nm_line_prefix start_nm_listing();
+inline nm_line_prefix start_nm_listing()
+{
+    if (options.several_files && options.prefix_file_name == 0)
+        std::printf("\n%s:\n", cur_file.name);
+    nm_line_prefix prefix = {cur_file.name, 0, 0, 0, false};
+    if (options.prefix_file_name) {
+        prefix.name_len = std::strlen(prefix.name);
+        prefix.len = prefix.name_len + 2;
+    }
+    // A very long file name makes every line take the plain way.
+    prefix.line_room = prefix.len + NM_FIELDS_LEN + SHORT_NAME_LEN + 1;
+    prefix.fast = prefix.line_room <= listing_block::SIZE;
+    return prefix;
+}
 
 // The value column: eight hex digits or eight blanks, then a blank.
 inline void format_nm_value(char* out, const nm_symbol& sym)
@@ -145,7 +169,12 @@ inline void format_nm_fields(char* out, const nm_symbol& sym)
 }
 
 // The pieces of a line, each through the block's room check.
-char* put_nm_prefix(char* at, const nm_line_prefix& prefix);
+inline char* put_nm_prefix(char* at, const nm_line_prefix& prefix)
+{
+    if (prefix.len == 0) return at;
+    at = put_listing(at, prefix.name, prefix.name_len);
+    return put_listing(at, ": ", 2);
+}
 inline char* put_nm_value(char* at, const nm_symbol& sym)
 {
     at = listing_room(at, NM_VALUE_LEN);
