@@ -51,8 +51,9 @@ constexpr char object_letter(std::int32_t sym_type)
     case SYM_LOCAL_COMMON: return 'b';
     default: break;
     }
-    if ((sym_type & SYM_KIND_MASK) == SYM_IMPORT) return 'u';
-    if ((sym_type & SYM_KIND_MASK) == SYM_EXPORT) return export_letters[sym_type & SYM_SEGMENT_MASK];
+    std::int32_t kind = sym_type & SYM_KIND_MASK;
+    if (kind == SYM_IMPORT) return 'u';
+    if (kind == SYM_EXPORT) return export_letters[sym_type & SYM_SEGMENT_MASK];
     return NM_NO_LETTER;
 }
 
@@ -127,9 +128,9 @@ constexpr std::size_t NM_FIELDS_LEN = 11;  // the value column, the letter and a
 struct nm_line_prefix {
     const char* name;
     std::size_t name_len;
-    std::size_t len;         // name_len + 2 with -o, else 0
-    std::size_t line_room;   // the prefix, the fields, a short name and the newline
-    bool fast;               // line_room fits the block: lines may take the fast path
+    std::size_t len;        // name_len + 2 with -o, else 0
+    std::size_t line_room;  // the prefix, the fields, a short name and the newline
+    bool fast;              // line_room fits the block: lines may take the fast path
 };
 
 // Starts a listing of the current file: with several files and no -o, the heading of an empty
