@@ -48,44 +48,19 @@ void note_failure()
     status.error_count++;
 }
 
-void add_preprocessor_option(const std::string& text)
-{
-    append_option(text, FOR_PREPROCESSORS);
-}
+// The adders, one for each pass letter.
+void add_preprocessor_option(const std::string& text) { append_option(text, FOR_PREPROCESSORS); }
+void add_c_option(const std::string& text) { append_option(text, FOR_C_PASSES); }
+void add_compiler_option(const std::string& text) { append_option(text, FOR_COMPILER); }
+void add_oldify_option(const std::string& text) { append_option(text, FOR_OLDIFY); }
+void add_optimizer_option(const std::string& text) { append_option(text, FOR_OPTIMIZER); }
+void add_assembler_option(const std::string& text) { append_option(text, FOR_ASSEMBLER); }
+void add_linker_option(const std::string& text) { append_option(text, FOR_LINKER); }
 
+// The predefined macros of the model and of -ansi lead the preprocessors' options.
 void add_macro_at_front(const std::string& text)
 {
     option_list.insert(option_list.begin(), pass_option{text, FOR_PREPROCESSORS});
-}
-
-void add_c_option(const std::string& text)
-{
-    append_option(text, FOR_C_PASSES);
-}
-
-void add_compiler_option(const std::string& text)
-{
-    append_option(text, FOR_COMPILER);
-}
-
-void add_oldify_option(const std::string& text)
-{
-    append_option(text, FOR_OLDIFY);
-}
-
-void add_optimizer_option(const std::string& text)
-{
-    append_option(text, FOR_OPTIMIZER);
-}
-
-void add_assembler_option(const std::string& text)
-{
-    append_option(text, FOR_ASSEMBLER);
-}
-
-void add_linker_option(const std::string& text)
-{
-    append_option(text, FOR_LINKER);
 }
 
 bool is_one_of(char c, const char* set)
