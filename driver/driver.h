@@ -177,7 +177,8 @@ extern const std::vector<pass_option>& pass_options;
 [[noreturn]] void usage(bool bad_argument = false);  // bad_argument: status 1 even with -v
 [[noreturn]] void fatal(const char* message);
 void note_failure();  // a pass, the link or a removal failed: the run ends with status 1
-// The option adders, one for each pass letter: each appends an option for its passes.
+// The option adders: one for each pass letter, which appends an option for its passes, and
+// one that puts a macro in front of every preprocessor option.
 void add_preprocessor_option(const std::string& text);  // FOR_PREPROCESSORS
 void add_macro_at_front(const std::string& text);       // FOR_PREPROCESSORS, at the front
 void add_c_option(const std::string& text);             // FOR_C_PASSES
