@@ -73,21 +73,22 @@ char* put_text(char* at, const char* text) { return put_listing(at, text, std::s
 // The dump's spelled-out class and section for a byte with no letter.
 char* put_sclass(char* at, int sclass)
 {
-    static const char* const sections[6] = {"N_UNDF ", "N_ABS ",  "N_TEXT ",
-                                            "N_DATA ", "N_BSS ", "N_COMM "};
+    // Named sections, by number: N_UNDF to N_COMM.
+    static const char* const sections[N_COMM + 1] = {"N_UNDF ", "N_ABS ", "N_TEXT ",
+                                                     "N_DATA ", "N_BSS ", "N_COMM "};
     char number[16];
     at = put_text(at, "n_sclass=");
-    switch (sclass >> 3) {
-    case 3: at = put_text(at, "C_STAT,"); break;
-    case 2: at = put_text(at, "C_EXT,"); break;
-    case 0: at = put_text(at, "C_NULL,"); break;
+    switch (sclass & N_CLASS) {
+    case C_STAT: at = put_text(at, "C_STAT,"); break;
+    case C_EXT: at = put_text(at, "C_EXT,"); break;
+    case C_NULL: at = put_text(at, "C_NULL,"); break;
     default:
         std::snprintf(number, sizeof number, "%04o,", unsigned(sclass & N_CLASS));
         at = put_text(at, number);
         break;
     }
     int section = sclass & N_SECT;
-    if (section < 6) return put_text(at, sections[section]);
+    if (section <= N_COMM) return put_text(at, sections[section]);
     std::snprintf(number, sizeof number, "%o ", unsigned(section));
     return put_text(at, number);
 }
