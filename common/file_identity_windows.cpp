@@ -1,6 +1,7 @@
 // The file identity test on Windows: volume serial number and file index, and names compared
 // without regard to case.
 #include "file_identity.h"
+#include "file_identity_windows.h"
 #include "utf8_names.h"
 
 #include <windows.h>
@@ -18,8 +19,7 @@ bool file_identity(const char* path, file_id& id)
     bool known = GetFileInformationByHandle(h, &info) != 0;
     CloseHandle(h);
     if (!known) return false;
-    id.volume = info.dwVolumeSerialNumber;
-    id.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id = file_id_of(info);
     return true;
 }
 
