@@ -247,16 +247,10 @@ bool plat_release_file(const std::string& path, bool remove)
 
 bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp)
 {
-    HANDLE h = CreateFileW(to_utf16(path).c_str(), 0,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    bool known = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
-    if (known) fill_stamp(info, stamp);
-    return known;
+    if (!file_information(path.c_str(), false, info)) return false;
+    fill_stamp(info, stamp);
+    return true;
 }
 
 std::string plat_name_key(const std::string& name)
