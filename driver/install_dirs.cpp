@@ -14,7 +14,7 @@ namespace {
 const int MAX_EXEC_PREFIXES = 15;  // places in the program search list
 
 // Where an installation keeps its files, under the prefix: the default include directory, the
-// library and optimizer-rules directories (the model's library subdirectory added to both),
+// library and optimizer-rules directories (the family's library subdirectory added to both),
 // and the directory of the pass programs (searched with that subdirectory, then without).
 struct install_layout {
     const char* include_dir;
@@ -23,9 +23,11 @@ struct install_layout {
     const char* program_dir;
 };
 
-const install_layout LAYOUT_OWN = {"/lib/vek/include", "/lib/vek", "/lib/vek", "/lib/vek"};
-const install_layout LAYOUT_SYSTEM = {"/usr/include", "/lib", "/lib", "/lib"};
-const install_layout LAYOUT_DRIVER_TREE = {"/include", "/lib", "/lib/vek", "/lib/vek"};
+// The three layouts, by the names the manual gives them.
+//                               include dir         lib dir     rules dir   program dir
+const install_layout LAYOUT_A = {"/lib/vek/include", "/lib/vek", "/lib/vek", "/lib/vek"};
+const install_layout LAYOUT_B = {"/usr/include",     "/lib",     "/lib",     "/lib"};
+const install_layout LAYOUT_C = {"/include",         "/lib",     "/lib/vek", "/lib/vek"};
 
 directory_settings directories;  // the record this file fills
 
@@ -94,11 +96,11 @@ void setup_directories()
     const driver_settings& s = settings;
     directory_settings& d = directories;
     const std::string& sub = s.lib_subdir;
-    // An explicit prefix is an installation of its own; the prefix "/" a system-style tree;
-    // otherwise the driver's own tree.
-    const install_layout& l = s.prefix_setting.size() >= 2 ? LAYOUT_OWN
-                              : s.prefix_setting == "/"    ? LAYOUT_SYSTEM
-                                                           : LAYOUT_DRIVER_TREE;
+    // Layout A: an installation of its own under the prefix; B: a system-style tree under
+    // the prefix; C: the driver's own tree.
+    const install_layout& l = s.prefix_setting.size() >= 2 ? LAYOUT_A
+                              : s.prefix_setting == "/"    ? LAYOUT_B
+                                                           : LAYOUT_C;
     d.include_opt = make_dir_option("-I", l.include_dir, "");
     d.libdir_opt = make_dir_option("-L", l.lib_dir, sub);
     d.rules_opt = make_dir_option("-d", l.rules_dir, sub);
