@@ -11,6 +11,8 @@
 // The model letters, one for each row of the driver's model table (model.cpp), in its order.
 constexpr char MODEL_LETTERS[] = "nfcsdlg890";
 constexpr size_t MODEL_COUNT = sizeof MODEL_LETTERS - 1;
+constexpr char MODEL_DEFAULT = '9';  // without -M or the letter G: 6809 code
+constexpr char MODEL_GCC = 'g';      // the letter G's: 80386 code linked by a host gcc
 
 // The pass programs, by the names the driver looks them up by.
 constexpr const char* PASS_CPP = "vek-cpp.exe";    // the driver's own preprocessor

@@ -1,6 +1,7 @@
 // Reading the driver's own path, VEK_PREFIX and the command line into the settings record, the
 // input list and the pass options, by the letter tables below; the checks of the combination.
 #include "driver.h"
+#include "driver_names.h"
 #include "messages.h"
 #include "platform.h"
 
@@ -24,7 +25,7 @@ void add_input(const std::string& name, char kind)
             f.kind = name.back();
             f.base = name.substr(0, dot);
         } else {
-            f.kind = 'o';
+            f.kind = KIND_LINKER_INPUT;
         }
     }
     input_files.push_back(f);
@@ -52,12 +53,12 @@ bool apply_letter(char c)
     case '3': s.target = TARGET_386; break;
     case '7': s.opt_7++; break;
     case 'E': stop_option(false, false); break;
-    case 'G': s.model = 'g'; break;
+    case 'G': s.model = MODEL_GCC; break;
     case 'I': s.opt_I++; break;
     case 'L': s.opt_L++; break;
     case 'O': s.optimize = true; break;
     case 'P':
-        append_option("-P", 'p');
+        add_preprocessor_option("-P");
         stop_option(false, false);
         break;
     case 'S': stop_option(true, false); break;
@@ -81,7 +82,7 @@ void apply_flag_group(const std::string& arg)
     for (size_t k = 1; k < arg.size(); k++) {
         if (apply_letter(arg[k])) continue;
         if (k == 1) {
-            add_input(arg, 'o');
+            add_input(arg, KIND_LINKER_INPUT);
             return;
         }
         usage(true);
@@ -94,16 +95,16 @@ void apply_value_option(const std::string& arg, const std::string& value, bool d
 {
     driver_settings& s = options;
     switch (arg[1]) {
-    case 'A': append_option(value, 'a'); break;
+    case 'A': add_assembler_option(value); break;
     case 'B': add_exec_prefix(value); break;
-    case 'C': append_option(value, 'c'); break;
+    case 'C': add_compiler_option(value); break;
     case 'D':
     case 'U':
         // -D NAME hands the preprocessor -DNAME, so the definition is not lost.
-        append_option(detached ? arg + value : arg, 'p');
+        add_preprocessor_option(detached ? arg + value : arg);
         break;
-    case 'I': append_option(arg, 'p'); break;
-    case 'L': append_option(arg, 'l'); break;
+    case 'I': add_preprocessor_option(arg); break;
+    case 'L': add_linker_option(arg); break;
     case 'M':
         if (value[0] == '/')
             s.prefix_setting = value;
@@ -119,18 +120,18 @@ void apply_value_option(const std::string& arg, const std::string& value, bool d
         if (value.size() == 1 && value[0] >= '1' && value[0] <= '9')
             s.opt_level = value[0];
         else if (value[0] == '-')
-            append_option(value, 'o');
+            add_optimizer_option(value);
         else
-            append_option("rules." + value, 'o');
+            add_optimizer_option("rules." + value);
         break;
-    case 'P': append_option(value, 'p'); break;
-    case 'Q': append_option(arg, 'c'); break;
+    case 'P': add_preprocessor_option(value); break;
+    case 'Q': add_compiler_option(arg); break;
     case 'T': s.temp_dir = value + "/"; break;
-    case 'X': append_option(value, 'l'); break;
+    case 'X': add_linker_option(value); break;
     case 'a':
         if (arg != "-ansi") usage(true);
         s.ansi = true;
-        prepend_option("-D__STDC__", 'p');
+        add_macro_at_front("-D__STDC__");
         break;
     case 'o':
         s.has_output = true;
@@ -138,10 +139,10 @@ void apply_value_option(const std::string& arg, const std::string& value, bool d
         s.output_count++;
         break;
     case 't':
-        append_option("-t", 'a');
-        append_option(value, 'a');
+        add_assembler_option("-t");
+        add_assembler_option(value);
         break;
-    case 'u': append_option(value, 'u'); break;
+    case 'u': add_oldify_option(value); break;
     }
 }
 
@@ -164,7 +165,7 @@ void parse_command_line(int argc, char** argv)
             continue;
         }
         if (arg.size() == 1) {
-            add_input(arg, 'o');
+            add_input(arg, KIND_LINKER_INPUT);
             continue;
         }
 

@@ -27,7 +27,8 @@ struct command {
 
 command cmd;
 
-// Starts the program through VEKARGZ: the arguments joined by single spaces.  The joined
+// Starts the program through VEKARGZ: the arguments joined by single spaces, which the pass
+// splits at each space (as the tour's stand-in, examples/tour_pass.cpp, does).  The joined
 // text has an allocation of its own, whose failure is a command that cannot be started.
 int run_handed_over()
 {
@@ -67,13 +68,13 @@ bool split_changes_args()
 // could not be started (reported here).
 int start_and_wait()
 {
-    if (settings.verbose >= 1) {
+    if (settings.verbose >= VERBOSE_ECHO) {
         std::string echo = cmd.path;
         for (size_t k = 1; k < cmd.args.size(); k++) echo += " " + cmd.args[k];
         echo += "\n";
         std::fputs(echo.c_str(), stderr);
     }
-    if (settings.verbose >= 3) return 0;  // dry run: counts as success
+    if (settings.verbose >= VERBOSE_DRY_RUN) return 0;  // counts as success
 
     size_t length = cmd.path.size() + 1;
     for (size_t k = 1; k < cmd.args.size(); k++) length += cmd.args[k].size() + 1;
@@ -130,10 +131,10 @@ void add_split_arg(const std::string& text)
     add_arg(text);
 }
 
-void add_pass_options(char letter)
+void add_pass_options(char pass)
 {
     for (const pass_option& o : pass_options)
-        if (o.pass == letter) add_arg(o.text);
+        if (o.pass == pass) add_arg(o.text);
 }
 
 void add_target_flag()
@@ -160,7 +161,7 @@ void run_command(input_file* entry)
         status = start_and_wait();
     }
     if (status != 0) {
-        if (entry) entry->kind = '~';
+        if (entry) entry->kind = KIND_FAILED;
         note_failure();
     }
 }

@@ -8,20 +8,26 @@
 #include "messages.h"
 
 std::vector<input_file> input_files;
-std::vector<pass_option> pass_options;
 
 namespace {
 
+std::vector<pass_option> option_list;  // pass_options, written by the adders below
 run_status status;
+
+void append_option(const std::string& text, char pass)
+{
+    option_list.push_back(pass_option{text, pass});
+}
 
 }  // namespace
 
+const std::vector<pass_option>& pass_options = option_list;
 const run_status& run = status;
 
 void usage(bool bad_argument)
 {
     const char* name = settings.prog_name.c_str();
-    if (settings.verbose) {
+    if (settings.verbose >= VERBOSE_ECHO) {
         // A version request; a command line with a bad argument still fails.
         std::printf(MSG_VERSION, name, VEK_VERSION_TEXT);
         std::printf(MSG_USAGE, name);
@@ -42,14 +48,19 @@ void note_failure()
     status.error_count++;
 }
 
-void append_option(const std::string& text, char pass)
-{
-    pass_options.push_back(pass_option{text, pass});
-}
+// The adders, one for each pass letter.
+void add_preprocessor_option(const std::string& text) { append_option(text, FOR_PREPROCESSORS); }
+void add_c_option(const std::string& text) { append_option(text, FOR_C_PASSES); }
+void add_compiler_option(const std::string& text) { append_option(text, FOR_COMPILER); }
+void add_oldify_option(const std::string& text) { append_option(text, FOR_OLDIFY); }
+void add_optimizer_option(const std::string& text) { append_option(text, FOR_OPTIMIZER); }
+void add_assembler_option(const std::string& text) { append_option(text, FOR_ASSEMBLER); }
+void add_linker_option(const std::string& text) { append_option(text, FOR_LINKER); }
 
-void prepend_option(const std::string& text, char pass)
+// The predefined macros of the model and of -ansi lead the preprocessors' options.
+void add_macro_at_front(const std::string& text)
 {
-    pass_options.insert(pass_options.begin(), pass_option{text, pass});
+    option_list.insert(option_list.begin(), pass_option{text, FOR_PREPROCESSORS});
 }
 
 bool is_one_of(char c, const char* set)

@@ -14,12 +14,40 @@
 
 // Code families (`target`): set by the letters 0 and 3 and by the model, and the index of the
 // family's row in the target table (model.cpp).
-constexpr int TARGET_8086 = 0;
-constexpr int TARGET_386 = 1;       // built like 8086 code
-constexpr int TARGET_386_GCC = 2;   // built like TARGET_386, linked by a host gcc (model g)
-constexpr int TARGET_VANC = 3;      // 80386 code from the alternative compiler (model 8)
-constexpr int TARGET_6809 = 4;      // model 9, the default
-constexpr int TARGET_HOST = 5;      // the host's own cpp, cc1, opt, as and ld (model 0)
+enum : int {
+    TARGET_8086,
+    TARGET_386,       // built like 8086 code
+    TARGET_386_GCC,   // built like TARGET_386, linked by a host gcc (model g)
+    TARGET_VANC,      // 80386 code from the alternative compiler (model 8)
+    TARGET_6809,      // model 9, the default
+    TARGET_HOST,      // the host's own cpp, cc1, opt, as and ld (model 0)
+    TARGET_COUNT      // the number of code families: rows of the target table
+};
+
+// The pass letters of `pass_option`: which pass programs an option goes to.
+constexpr char FOR_PREPROCESSORS = 'p';  // both preprocessing steps (C and assembler sources)
+constexpr char FOR_C_PASSES = 'C';       // the C preprocessing step and the compiler
+constexpr char FOR_COMPILER = 'c';       // the compiler, also when it preprocesses in one run
+constexpr char FOR_OLDIFY = 'u';         // the prototype remover
+constexpr char FOR_OPTIMIZER = 'o';      // the peephole optimizer
+constexpr char FOR_ASSEMBLER = 'a';
+constexpr char FOR_LINKER = 'l';
+
+// The file kinds of `input_file`: what a file holds.  A named input's kind is the letter of
+// its one-character suffix (a letter that no pass takes, as in x.C, goes to the linker as it
+// is), and a final output is named with its kind as the suffix.
+constexpr char KIND_C = 'c';             // C source
+constexpr char KIND_PREPROCESSED = 'i';  // preprocessed C
+constexpr char KIND_ASM = 's';           // assembler source
+constexpr char KIND_ASM_CPP = 'S';       // assembler source to preprocess
+constexpr char KIND_ASM_CPP_X = 'x';     // the same, by the suffix x
+constexpr char KIND_LINKER_INPUT = 'o';  // an object, or anything else the linker takes
+constexpr char KIND_FAILED = '~';        // after a failed pass: nothing more is run on it
+
+// The verbosity levels: how many times the letter v was given.
+constexpr int VERBOSE_ECHO = 1;     // echo each command; a usage message is a version request
+constexpr int VERBOSE_LIST = 2;     // also list the search list and each removal
+constexpr int VERBOSE_DRY_RUN = 3;  // echo without starting anything
 
 // One row of the target table: the programs a code family runs, the arguments that differ
 // between families, and whether the driver's own pass programs and linker are the ones used.
@@ -90,9 +118,7 @@ struct driver_settings {
     std::string lib_subdir;
     std::string libc_opt = "-lc";
     // Letter counts: how often each letter was given; beyond 0 or not, only v and e count.
-    int verbose = 0;           // v: 1 echoes each command and makes a usage message a version
-                               // request; 2 also lists the search list and each removal; 3
-                               // and more echo without starting anything (a dry run)
+    int verbose = 0;           // v: the verbosity, VERBOSE_*; a level does what those below do
     int opt_7 = 0;             // 7: the compiler gets -7
     int opt_e = 0;             // e: the compiler preprocesses; once, it preprocesses and
                                // compiles C in one run where it can; twice, it preprocesses
@@ -129,18 +155,20 @@ struct input_file {
     std::string file;          // current file name: as typed, later the last pass's output
     std::string in_file;       // input of the pass being set up; empty at first
     std::string base;          // typed name without its one-letter suffix
-    char kind = 'o';           // what `file` holds; '~' after a failed pass
+    char kind = KIND_LINKER_INPUT;  // what `file` holds, KIND_*
     bool named = false;        // a file named on the command line (counted as input)
 };
 
 // An argument destined for one pass.
 struct pass_option {
     std::string text;
-    char pass;                 // p, C, c, u, o, a or l
+    char pass;                 // FOR_*
 };
 
 extern std::vector<input_file> input_files;
-extern std::vector<pass_option> pass_options;
+// Written only through the option adders of driver.cpp; a pass takes its own options in the
+// order they were added.
+extern const std::vector<pass_option>& pass_options;
 
 // The operations of each file, from the bottom up: a file calls only into the files listed
 // before it.
@@ -149,8 +177,16 @@ extern std::vector<pass_option> pass_options;
 [[noreturn]] void usage(bool bad_argument = false);  // bad_argument: status 1 even with -v
 [[noreturn]] void fatal(const char* message);
 void note_failure();  // a pass, the link or a removal failed: the run ends with status 1
-void append_option(const std::string& text, char pass);
-void prepend_option(const std::string& text, char pass);
+// The option adders: one for each pass letter, which appends an option for its passes, and
+// one that puts a macro in front of every preprocessor option.
+void add_preprocessor_option(const std::string& text);  // FOR_PREPROCESSORS
+void add_macro_at_front(const std::string& text);       // FOR_PREPROCESSORS, at the front
+void add_c_option(const std::string& text);             // FOR_C_PASSES
+void add_compiler_option(const std::string& text);      // FOR_COMPILER
+void add_oldify_option(const std::string& text);        // FOR_OLDIFY
+void add_optimizer_option(const std::string& text);     // FOR_OPTIMIZER
+void add_assembler_option(const std::string& text);     // FOR_ASSEMBLER
+void add_linker_option(const std::string& text);        // FOR_LINKER
 bool is_one_of(char c, const char* set);  // c is a letter of a letter table
 
 // install_dirs.cpp: the installation prefix, the directory options and the program search
@@ -163,7 +199,9 @@ void list_search_entries();  // the PATH lines of -vv
 bool find_program(const std::string& name, std::string& path);
 
 // model.cpp: the model table and the target table.
-void set_model(driver_settings& s);  // the parser's last step, on the record it fills
+// The parser's last step: what the model decides, in the record it fills, the pass options
+// and the search list.
+void set_model(driver_settings& s);
 const code_family& family();  // the row of `settings.target`
 
 // overwrite_guard.cpp: which names a command must not write.
@@ -180,7 +218,7 @@ void start_command(const std::string& name, const char* fallback = nullptr);
 const std::string& chosen_program();  // the name found: `name` or the fallback
 void add_arg(const std::string& text);
 void add_split_arg(const std::string& text);  // holds a blank that the hand-over splits
-void add_pass_options(char letter);
+void add_pass_options(char pass);  // the options of a pass letter FOR_*, in their order
 void add_target_flag();
 // `fresh`: the output is a file this run has just made, which no other name reaches.
 void set_command_output(const std::string& name, bool fresh = false);

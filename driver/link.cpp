@@ -35,7 +35,7 @@ void check_linker_options()
     const driver_settings& s = settings;
     if (!family().own_linker) return;
     for (const pass_option& o : pass_options)
-        if (o.pass == 'l') check_linker_arg(o.text);
+        if (o.pass == FOR_LINKER) check_linker_arg(o.text);
     for (const input_file& f : input_files) check_linker_arg(f.file);
     if (s.do_link) return;
     if (s.opt_i) std::fputs(MSG_I_UNUSED, stderr);
@@ -54,7 +54,7 @@ void run_link()
         set_command_output(s.output_name);
     }
     if (f.own_linker) add_arg("-y");
-    add_pass_options('l');
+    add_pass_options(FOR_LINKER);
     if (f.host_linker) {
         add_arg("--static");
     } else {

@@ -1,7 +1,6 @@
 // The model table: what each -M letter sets; and the target table: what each code family runs
 // and hands its passes and its linker.  The model set-up applies the model's row and the
 // settings that follow from its code family.
-#include <cstdio>
 #include <cstring>
 
 #include "driver.h"
@@ -13,7 +12,8 @@ namespace {
 // Indexed by TARGET_*.  Each row gives, line by line: preprocessor, preprocessing compiler,
 // compiler, whether it takes -o, one run; optimizer, rule file, level hint, level rule file;
 // assembler, its extra flag, partial link, own passes, target flag; linker, own linker, host
-// linker, -i, float library, library subdirectory.
+// linker, -i, float library, library subdirectory.  (The tour's stand-in pass,
+// examples/tour_pass.cpp, knows the linkers by name: a new linker goes there too.)
 const code_family TARGETS[] = {
     // TARGET_8086
     {PASS_CPP, PASS_CC1, PASS_CC1, true, true,
@@ -47,7 +47,7 @@ const code_family TARGETS[] = {
      PASS_HOST_LD, false, false, false, false, ""},
 };
 
-static_assert(sizeof TARGETS / sizeof TARGETS[0] == TARGET_HOST + 1, "a row per code family");
+static_assert(sizeof TARGETS / sizeof TARGETS[0] == TARGET_COUNT, "a row per code family");
 
 constexpr int KEEP_TARGET = -1;
 
@@ -56,10 +56,10 @@ struct model_row {
     int target;                    // KEEP_TARGET: keep what the letters 0 and 3 chose
     const char* macros[2];         // put at the front of the pass options, in this order
     const char* libc;              // nullptr: libc_opt keeps its value
-    const char* compiler_opts[2];  // appended for pass C
-    const char* link_opts[2];      // appended for pass l when linking
+    const char* compiler_opts[2];  // for the C passes
+    const char* link_opts[2];      // for the linker, when linking
     const char* linked_libc;       // the C library when linking; nullptr: `libc`
-    const char* startup;           // appended for pass l, linking or not
+    const char* startup;           // for the linker, linking or not
     const char* exec_prefix;       // added to the program search list
     bool host_defaults;            // the host's tools know their own directories and start-up:
                                    // opt_I, opt_L and opt_x are set
@@ -114,10 +114,11 @@ constexpr bool lists_the_letters(const char* message)
 }
 static_assert(lists_the_letters(MSG_BAD_MODEL), "the message names every model letter");
 
-void append_options(const char* const (&texts)[2], char pass)
+// Adds a row's options, those that are set, in their order.
+void add_options(const char* const (&texts)[2], void (*add)(const std::string& text))
 {
     for (const char* text : texts)
-        if (text) append_option(text, pass);
+        if (text) add(text);
 }
 
 }  // namespace
@@ -129,7 +130,7 @@ const code_family& family()
 
 void set_model(driver_settings& s)
 {
-    if (!s.model) s.model = '9';
+    if (!s.model) s.model = MODEL_DEFAULT;
 
     const char* letter = std::strchr(MODEL_LETTERS, s.model);
     if (!letter) fatal(MSG_BAD_MODEL);
@@ -137,32 +138,24 @@ void set_model(driver_settings& s)
 
     if (row->target != KEEP_TARGET) s.target = row->target;
     for (int k = 1; k >= 0; k--)
-        if (row->macros[k]) prepend_option(row->macros[k], 'p');
+        if (row->macros[k]) add_macro_at_front(row->macros[k]);
     if (row->libc) s.libc_opt = row->libc;
-    append_options(row->compiler_opts, 'C');
+    add_options(row->compiler_opts, add_c_option);
     if (s.do_link) {
-        append_options(row->link_opts, 'l');
+        add_options(row->link_opts, add_linker_option);
         if (row->linked_libc) s.libc_opt = row->linked_libc;
     }
-    if (row->startup) append_option(row->startup, 'l');
+    if (row->startup) add_linker_option(row->startup);
     if (row->exec_prefix) add_exec_prefix(row->exec_prefix);
     if (row->host_defaults) s.opt_I = s.opt_L = s.opt_x = 1;
 
-    if (s.optimize) {
-        append_option("-O", 'C');
-        append_option("-O", 'a');
-    }
-    const code_family& f = family();
+    // What follows from the code family, whether the model or the letters 0 and 3 chose it.
+    const code_family& f = TARGETS[s.target];
     if (f.float_lib) {
         if (s.opt_f)
             s.libc_opt += "+f";
         else
-            append_option("-D__HAS_NO_FLOATS__", 'p');
+            add_preprocessor_option("-D__HAS_NO_FLOATS__");
     }
     s.lib_subdir = f.lib_subdir;
-
-    char version[64];
-    std::snprintf(version, sizeof version, "-D__VEK_VERSION__=0x%02x%02x%02xL",
-                  VEK_VERSION_MAJOR, VEK_VERSION_MINOR, VEK_VERSION_PATCH);
-    append_option(version, 'p');
 }

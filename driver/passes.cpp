@@ -37,6 +37,25 @@ void add_preprocess_mode()
         add_arg("-A");
 }
 
+// The options of both preprocessing steps, then the version macro that every preprocessing
+// step defines (-D__VEK_VERSION__=0x010001L for 1.0.1).
+void add_preprocessor_options()
+{
+    add_pass_options(FOR_PREPROCESSORS);
+    char version[64];
+    std::snprintf(version, sizeof version, "-D__VEK_VERSION__=0x%02x%02x%02xL",
+                  VEK_VERSION_MAJOR, VEK_VERSION_MINOR, VEK_VERSION_PATCH);
+    add_arg(version);
+}
+
+// The options of the C passes, then -O for optimized code, which the C preprocessing step
+// gets as well as the compiler.
+void add_c_options()
+{
+    add_pass_options(FOR_C_PASSES);
+    if (settings.optimize) add_arg("-O");
+}
+
 // Runs the command of a pass; a temporary output it left untouched counts as not written.
 void run_pass(input_file& entry)
 {
@@ -57,7 +76,7 @@ void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o)
     }
     add_arg(entry.in_file);
     // A final preprocessed text goes to standard output, which the pass shares with us.
-    if (final && new_kind == 'i') return;
+    if (final && new_kind == KIND_PREPROCESSED) return;
     if (with_o) add_arg("-o");
     add_arg(entry.file);
     set_command_output(entry.file, fresh);
@@ -70,9 +89,9 @@ void preprocess_asm(input_file& entry)
     start_preprocessor();
     // Without the compiler nothing reads the preprocessed text: it is the final result.
     bool final = (!s.do_assemble && !s.optimize) || !s.do_compile;
-    set_pass_files(entry, final, s.do_compile ? 's' : 'i', f.own_passes);
+    set_pass_files(entry, final, s.do_compile ? KIND_ASM : KIND_PREPROCESSED, f.own_passes);
     add_preprocess_mode();
-    add_pass_options('p');
+    add_preprocessor_options();
     add_arg("-D__ASSEMBLER__");
     add_target_flag();
     run_pass(entry);
@@ -86,15 +105,15 @@ void preprocess_c(input_file& entry)
     // The compiler as preprocessor can preprocess and compile in one run.
     bool one_run = compiler_chosen() && f.one_run && s.opt_e < 2 && !s.ansi && s.do_compile;
     if (one_run)
-        set_pass_files(entry, !s.optimize && !s.do_assemble, 's', f.own_passes);
+        set_pass_files(entry, !s.optimize && !s.do_assemble, KIND_ASM, f.own_passes);
     else
-        set_pass_files(entry, !s.do_compile, 'i', f.own_passes);
+        set_pass_files(entry, !s.do_compile, KIND_PREPROCESSED, f.own_passes);
     if (!one_run) add_preprocess_mode();
-    add_pass_options('p');
-    add_pass_options('C');
+    add_preprocessor_options();
+    add_c_options();
     if (one_run) {
         if (!s.do_assemble) add_arg("-t");
-        add_pass_options('c');
+        add_pass_options(FOR_COMPILER);
     }
     if (!s.opt_I) add_arg(dirs.include_opt);
     add_target_flag();
@@ -104,8 +123,8 @@ void preprocess_c(input_file& entry)
 void remove_prototypes(input_file& entry)
 {
     start_command(PASS_OLDIFY);
-    set_pass_files(entry, !settings.do_compile, 'i', false);
-    add_pass_options('u');
+    set_pass_files(entry, !settings.do_compile, KIND_PREPROCESSED, false);
+    add_pass_options(FOR_OLDIFY);
     run_pass(entry);
 }
 
@@ -114,11 +133,11 @@ void compile_c(input_file& entry)
     const driver_settings& s = settings;
     const code_family& f = family();
     start_command(f.compiler);
-    set_pass_files(entry, !s.optimize && !s.do_assemble, 's', f.compiler_takes_o);
+    set_pass_files(entry, !s.optimize && !s.do_assemble, KIND_ASM, f.compiler_takes_o);
     if (f.own_passes && !s.do_assemble) add_arg("-t");
     if (s.opt_7) add_arg("-7");
-    add_pass_options('c');
-    add_pass_options('C');
+    add_pass_options(FOR_COMPILER);
+    add_c_options();
     add_target_flag();
     run_pass(entry);
 }
@@ -129,7 +148,7 @@ void optimize_asm(input_file& entry)
     const code_family& f = family();
     char text[32];
     start_command(f.optimizer);
-    set_pass_files(entry, !s.do_assemble, 's', true);
+    set_pass_files(entry, !s.do_assemble, KIND_ASM, true);
     add_arg("-c!");
     if (s.opt_level && f.level_hint) {
         std::snprintf(text, sizeof text, f.level_hint, s.opt_level);
@@ -137,7 +156,7 @@ void optimize_asm(input_file& entry)
     }
     add_arg(dirs.rules_opt);
     add_arg("rules.start");
-    add_pass_options('o');
+    add_pass_options(FOR_OPTIMIZER);
     if (s.opt_level) {
         std::snprintf(text, sizeof text, f.level_rules, s.opt_level);
         add_arg(text);
@@ -152,22 +171,23 @@ void assemble(input_file& entry)
     const driver_settings& s = settings;
     const code_family& f = family();
     start_command(f.assembler);
-    set_pass_files(entry, !s.do_link && !f.partial_link, 'o', true);
+    set_pass_files(entry, !s.do_link && !f.partial_link, KIND_LINKER_INPUT, true);
     if (f.assembler_flag) add_arg(f.assembler_flag);
     if (f.own_passes) add_arg("-u");
-    add_pass_options('a');
+    add_pass_options(FOR_ASSEMBLER);
+    if (s.optimize) add_arg("-O");
     add_arg(s.opt_W ? "-w-" : "-w");
     add_target_flag();
     add_arg("-n");
-    add_arg(entry.base + ".s");
+    add_arg(entry.base + '.' + KIND_ASM);  // the module's name: its assembler source
     run_pass(entry);
 
-    if (!f.partial_link || entry.kind == '~') return;
+    if (!f.partial_link || entry.kind == KIND_FAILED) return;
     // A partial link makes the object that the host linker takes.
     start_command(PASS_BRUN);
     add_arg("-r");
     add_arg("-N");
-    set_pass_files(entry, !s.do_link, 'o', true);
+    set_pass_files(entry, !s.do_link, KIND_LINKER_INPUT, true);
     run_pass(entry);
 }
 
@@ -175,17 +195,18 @@ void assemble(input_file& entry)
 
 void run_passes()
 {
+    const driver_settings& s = settings;
     for (input_file& entry : input_files) {
         if (run.error_count) break;
-        if (entry.kind == 'o') continue;
-        if (settings.opt_V) std::fprintf(stderr, MSG_FILE_NAME, entry.file.c_str());
-        if (entry.kind == 'x') preprocess_asm(entry);
-        if (entry.kind == 'S') preprocess_asm(entry);
-        if (entry.kind == 's' && settings.do_assemble) assemble(entry);
-        if (entry.kind == 'c') preprocess_c(entry);
-        if (entry.kind == 'i' && settings.ansi && settings.do_compile) remove_prototypes(entry);
-        if (entry.kind == 'i' && settings.do_compile) compile_c(entry);
-        if (entry.kind == 's' && settings.optimize) optimize_asm(entry);
-        if (entry.kind == 's' && settings.do_assemble) assemble(entry);
+        if (entry.kind == KIND_LINKER_INPUT) continue;
+        if (s.opt_V) std::fprintf(stderr, MSG_FILE_NAME, entry.file.c_str());
+        if (entry.kind == KIND_ASM_CPP_X) preprocess_asm(entry);
+        if (entry.kind == KIND_ASM_CPP) preprocess_asm(entry);
+        if (entry.kind == KIND_ASM && s.do_assemble) assemble(entry);
+        if (entry.kind == KIND_C) preprocess_c(entry);
+        if (entry.kind == KIND_PREPROCESSED && s.ansi && s.do_compile) remove_prototypes(entry);
+        if (entry.kind == KIND_PREPROCESSED && s.do_compile) compile_c(entry);
+        if (entry.kind == KIND_ASM && s.optimize) optimize_asm(entry);
+        if (entry.kind == KIND_ASM && s.do_assemble) assemble(entry);
     }
 }

@@ -29,7 +29,7 @@ int vek_main(int argc, char** argv)
     check_linker_options();
     resolve_prefix();
     setup_directories();
-    if (s.verbose >= 2) list_search_entries();
+    if (s.verbose >= VERBOSE_LIST) list_search_entries();
 
     run_passes();
     if (s.do_link && run.error_count == 0) run_link();

@@ -127,13 +127,13 @@ void remove_temp(temp_file& t)
         if (is_held(t)) plat_release_file(t.name, false);
         return;
     }
-    if (s.verbose >= 2) std::fprintf(stderr, MSG_RM, t.name.c_str());
-    if (s.verbose >= 3) return;  // a dry run made none
+    if (s.verbose >= VERBOSE_LIST) std::fprintf(stderr, MSG_RM, t.name.c_str());
+    if (s.verbose >= VERBOSE_DRY_RUN) return;  // a dry run made none
     if (is_held(t)) {
         bool written = t.state == TEMP_WRITTEN || !untouched(t);
         if (plat_release_file(t.name, true) && written) return;
     }
-    if (run.error_count == 0 || s.verbose >= 2)
+    if (run.error_count == 0 || s.verbose >= VERBOSE_LIST)
         std::fprintf(stderr, MSG_UNLINK_FAILED, t.name.c_str());
     note_failure();
 }
@@ -143,7 +143,7 @@ void remove_temp(temp_file& t)
 std::string new_temp_name()
 {
     const driver_settings& s = settings;
-    if (s.verbose < 3 && temps.empty()) {
+    if (s.verbose < VERBOSE_DRY_RUN && temps.empty()) {
         file_id id;
         output_was_absent = s.has_output && !file_identity(s.output_name.c_str(), id);
     }
@@ -154,7 +154,7 @@ std::string new_temp_name()
         // indexes the named inputs, before this run has made any file.)
         std::string lock = lock_name(t);
         if (is_named(t.name) || is_named(lock)) continue;
-        if (s.verbose < 3) {  // a dry run writes nothing
+        if (s.verbose < VERBOSE_DRY_RUN) {  // a dry run writes nothing
             // A number whose lock exists is left alone: another run holds it (or the name
             // is someone else's file).
             plat_claim l = plat_claim_file(lock, nullptr);

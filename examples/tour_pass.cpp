@@ -59,6 +59,9 @@ bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 bool is_option(const char* arg) { return arg[0] == '-'; }
 
+// The linkers of the driver's target table (driver/model.cpp), by the names that
+// common/driver_names.h gives them.  A copy: the stand-in plays programs from outside
+// vektools, so it shares none of the driver's code.
 bool is_linker(const char* name)
 {
     return same(name, "brun.exe") || same(name, "brunm.exe") || same(name, "ld.exe") ||
@@ -95,7 +98,8 @@ bool copy_to_stdout(const char* path)
     return opened;
 }
 
-// Splits a copy of VEKARGZ at spaces into `argv`-style words.
+// Splits a copy of VEKARGZ at spaces into `argv`-style words, undoing the driver's join of a
+// long command's arguments with single spaces (run_handed_over, driver/commands.cpp).
 char** split_handed_over(int& count)
 {
     const char* joined = std::getenv("VEKARGZ");
