@@ -3,6 +3,8 @@
 // the helper and no file the helper made outlives a run that did not finish.
 #include "platform.h"
 
+#include "interrupts_posix.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,28 +19,12 @@ extern char** environ;
 
 namespace {
 
-// The signals that end a run early, passed on to the command.
-const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-const size_t INTERRUPT_COUNT = sizeof INTERRUPTS / sizeof INTERRUPTS[0];
+// The interrupts (interrupts_posix.h) are passed on to the command.
 bool caught[INTERRUPT_COUNT] = {};  // INTERRUPTS[k] has our handler (not ignored at start)
 
 // What the interrupt handler reads, each changed by one store while the interrupts are blocked.
 volatile sig_atomic_t running_child = 0;  // the command being waited for; 0 when none
 char* volatile held_file = nullptr;       // the file being made; null when none
-
-sigset_t block_interrupts()
-{
-    sigset_t set, old;
-    sigemptyset(&set);
-    for (int sig : INTERRUPTS) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &old);
-    return old;
-}
-
-void restore_mask(const sigset_t& old)
-{
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-}
 
 // Async-signal-safe only.  The child named by running_child is never reaped yet (wait_for
 // clears it before it reaps), so its process number cannot belong to anyone else.
@@ -52,13 +38,7 @@ void on_interrupt(int sig)
         }
     }
     if (held_file) unlink(held_file);
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    end_by_signal(sig);
 }
 
 // Waits for the child until it has ended, without reaping it, so that running_child can be
@@ -153,21 +133,7 @@ bool release_held(bool done)
 void cap_catch_interrupts()
 {
     signal(SIGCHLD, SIG_DFL);
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_interrupt;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : INTERRUPTS) sigaddset(&sa.sa_mask, sig);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    for (size_t k = 0; k < INTERRUPT_COUNT; k++) {
-        // A signal ignored at start (a job in the background, nohup) stays ignored.
-        struct sigaction was;
-        if (sigaction(INTERRUPTS[k], nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
-        caught[k] = sigaction(INTERRUPTS[k], &sa, nullptr) == 0;
-        if (caught[k]) sigaddset(&unblock, INTERRUPTS[k]);
-    }
-    // One blocked by the parent would make the handler inert and reach the command blocked.
+    sigset_t unblock = install_interrupt_handler(on_interrupt, interrupt_set(), caught);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 

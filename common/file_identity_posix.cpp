@@ -1,6 +1,7 @@
 // The file identity test on POSIX hosts: device and inode number, and names compared byte
 // for byte.
 #include "file_identity.h"
+#include "file_identity_posix.h"
 
 #include <sys/stat.h>
 
@@ -10,8 +11,7 @@ bool file_identity(const char* path, file_id& id)
 {
     struct stat st;
     if (stat(path, &st) != 0) return false;
-    id.volume = static_cast<unsigned long long>(st.st_dev);
-    id.index = static_cast<unsigned long long>(st.st_ino);
+    id = file_id_of(st);
     return true;
 }
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The held names in the order of their claims.  The interrupt removes them newest first: a
+// number's lock is claimed before its temporary, so the temporary goes first and the lock
+// last, and no other run can take a number while this run's file of that number is left.
 struct held_list {
     std::vector<char*> names;  // null once released
     size_t first = 0;          // no held name before this place
@@ -28,8 +31,9 @@ inline void held_add(held_list& list, char* copy)
     list.names.push_back(copy);
 }
 
-// The place of `path`, or the list's size when it is not held.  The clean-up releases in
-// claiming order, the check after a pass the name claimed last.
+// The place of `path`, or the list's size when it is not held.  The end of a run releases
+// the names about in claiming order (from `first` on), the check after a pass the name claimed
+// last (looked at before the rest).
 inline size_t held_place(const held_list& list, const std::string& path)
 {
     const std::vector<char*>& n = list.names;
@@ -46,6 +50,15 @@ inline char* held_drop(held_list& list, size_t k)
     if (name) list.names[k] = nullptr;
     while (list.first < list.names.size() && !list.names[list.first]) list.first++;
     return name;
+}
+
+// The interrupt's clean-up: every name still held, newest first, goes to the host's
+// `remove_name`.  The loop itself allocates nothing and takes no lock, so a POSIX signal
+// handler may run it over an async-signal-safe `remove_name`.
+inline void held_remove_all(const held_list& list, void (*remove_name)(const char* name))
+{
+    for (size_t k = list.names.size(); k > list.first; k--)
+        if (list.names[k - 1]) remove_name(list.names[k - 1]);
 }
 
 #endif

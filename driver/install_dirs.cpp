@@ -13,6 +13,22 @@ namespace {
 
 const int MAX_EXEC_PREFIXES = 15;  // places in the program search list
 
+// Where an installation keeps its files, under the prefix: the default include directory, the
+// library and optimizer-rules directories (the family's library subdirectory added to both),
+// and the directory of the pass programs (searched with that subdirectory, then without).
+struct install_layout {
+    const char* include_dir;
+    const char* lib_dir;
+    const char* rules_dir;
+    const char* program_dir;
+};
+
+// The three layouts, by the names the manual gives them.
+//                               include dir         lib dir     rules dir   program dir
+const install_layout LAYOUT_A = {"/lib/vek/include", "/lib/vek", "/lib/vek", "/lib/vek"};
+const install_layout LAYOUT_B = {"/usr/include",     "/lib",     "/lib",     "/lib"};
+const install_layout LAYOUT_C = {"/include",         "/lib",     "/lib/vek", "/lib/vek"};
+
 directory_settings directories;  // the record this file fills
 
 // The program look-ups of the run, by program name: the path found, or "" when the program is
@@ -80,28 +96,16 @@ void setup_directories()
     const driver_settings& s = settings;
     directory_settings& d = directories;
     const std::string& sub = s.lib_subdir;
-    if (s.prefix_setting.size() >= 2) {
-        // Layout A: an installation of its own under the prefix.
-        d.include_opt = make_dir_option("-I", "/lib/vek/include", "");
-        d.libdir_opt = make_dir_option("-L", "/lib/vek", sub);
-        d.rules_opt = make_dir_option("-d", "/lib/vek", sub);
-        add_exec_dir("/lib/vek", sub, "");
-        add_exec_dir("/lib/vek", "", "");
-    } else if (s.prefix_setting == "/") {
-        // Layout B: a system-style tree under the prefix.
-        d.include_opt = make_dir_option("-I", "/usr/include", "");
-        d.libdir_opt = make_dir_option("-L", "/lib", sub);
-        d.rules_opt = make_dir_option("-d", "/lib", sub);
-        add_exec_dir("/lib", sub, "");
-        add_exec_dir("/lib", "", "");
-    } else {
-        // Layout C: the driver's own tree.
-        d.include_opt = make_dir_option("-I", "/include", "");
-        d.libdir_opt = make_dir_option("-L", "/lib", sub);
-        d.rules_opt = make_dir_option("-d", "/lib/vek", sub);
-        add_exec_dir("/lib/vek", sub, "");
-        add_exec_dir("/lib/vek", "", "");
-    }
+    // Layout A: an installation of its own under the prefix; B: a system-style tree under
+    // the prefix; C: the driver's own tree.
+    const install_layout& l = s.prefix_setting.size() >= 2 ? LAYOUT_A
+                              : s.prefix_setting == "/"    ? LAYOUT_B
+                                                           : LAYOUT_C;
+    d.include_opt = make_dir_option("-I", l.include_dir, "");
+    d.libdir_opt = make_dir_option("-L", l.lib_dir, sub);
+    d.rules_opt = make_dir_option("-d", l.rules_dir, sub);
+    add_exec_dir(l.program_dir, sub, "");
+    add_exec_dir(l.program_dir, "", "");
     add_exec_dir("/bin", "", "");
 }
 

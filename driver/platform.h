@@ -66,9 +66,8 @@ bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp);
 
 // Claiming a name: the file is created new and empty, never opening an existing file or
 // following a link (O_CREAT|O_EXCL, CREATE_NEW), with a write time far in the past that any
-// write replaces; `stamp`, when given, is its state then.  A claimed file is held: an
-// interrupt removes it, until plat_release_file.  The interrupt removes held files in the
-// reverse order of their claims.
+// write replaces; `stamp`, when given, is its state then.  A claimed file is held until
+// plat_release_file: an interrupt removes the held files in the order held_files.h gives.
 enum plat_claim { CLAIM_MADE, CLAIM_TAKEN, CLAIM_FAILED };  // taken: the name exists
 plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp);
 // Stops holding a claimed file and, with `remove`, removes it, in one step that an interrupt

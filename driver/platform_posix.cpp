@@ -4,7 +4,9 @@
 // claimed file outlives the run and no process of a pass outlives the release of its names.
 #include "platform.h"
 
+#include "file_identity_posix.h"
 #include "held_files.h"
+#include "interrupts_posix.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -30,10 +32,8 @@ namespace {
 
 const long UNTOUCHED_TIME = 1;  // nanoseconds after the epoch: a claimed file's write time
 
-// The signals that end a run early.  SIGPIPE among them: a driver whose echo meets a closed
-// pipe ends as a pipeline expects, by that signal, with its temporary files removed.
-const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-const size_t INTERRUPT_COUNT = sizeof INTERRUPTS / sizeof INTERRUPTS[0];
+// The interrupts (interrupts_posix.h) end a run early: SIGPIPE among them, so that a driver
+// whose echo meets a closed pipe ends by that signal, with its temporary files removed.
 bool caught[INTERRUPT_COUNT] = {};  // INTERRUPTS[k] has our handler (not ignored at start)
 
 // Job control: a stop of the driver (Ctrl-Z) is passed on to the pass's group before the
@@ -58,27 +58,6 @@ held_list held;  // claimed files still held
 // Set once per run where the kernel makes the driver the parent of its passes' orphans
 // (Linux): every process left of a pass is then a child of the driver, waited for as one.
 bool reaps_orphans = false;
-
-sigset_t interrupt_set()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : INTERRUPTS) sigaddset(&set, sig);
-    return set;
-}
-
-// Blocks the interrupts; the mask to restore is returned.
-sigset_t block_interrupts()
-{
-    sigset_t set = interrupt_set(), old;
-    sigprocmask(SIG_BLOCK, &set, &old);
-    return old;
-}
-
-void restore_mask(const sigset_t& old)
-{
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-}
 
 void pause_step()
 {
@@ -130,13 +109,19 @@ bool signal_pass(int sig, pid_t child, pid_t group)
     return false;
 }
 
+// The interrupt's removal of one held name (held_remove_all).  Async-signal-safe.
+void remove_held_name(const char* name)
+{
+    unlink(name);
+}
+
 // Async-signal-safe only: kill, waitpid, waitid, nanosleep, unlink, sigaction, sigprocmask,
 // raise.  The interrupt goes to the pass's whole group, with SIGCONT after it for a group that
 // was stopped; the driver waits until no process of the group is left (after a grace, it kills
 // what remains), so no process of the pass writes once its names are released.  The child
 // named by running_child is never reaped yet (plat_run clears it before it reaps), so its
-// process number cannot belong to anyone else.  The held files go newest first: a temporary
-// before the lock claimed ahead of it.
+// process number cannot belong to anyone else.  Then the held files go, in the order
+// held_files.h gives.
 void on_interrupt(int sig)
 {
     pid_t child = running_child, group = running_group;
@@ -150,19 +135,8 @@ void on_interrupt(int sig)
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    for (size_t k = held.names.size(); k > held.first; k--)
-        if (held.names[k - 1]) unlink(held.names[k - 1]);
-    struct sigaction dfl;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    held_remove_all(held, remove_held_name);
+    end_by_signal(sig);
 }
 
 // Ctrl-Z: the pass's group stops first, then the driver, by the default action; it goes on
@@ -171,10 +145,7 @@ void on_stop(int sig)
 {
     int saved = errno;
     signal_pass(sig, running_child, running_group);
-    struct sigaction dfl, mine;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
+    struct sigaction dfl = default_disposition(), mine;
     sigaction(sig, &dfl, &mine);
     sigset_t set;
     sigemptyset(&set);
@@ -321,10 +292,7 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
     std::vector<const char*> tries;
     for (const std::string& c : candidates) tries.push_back(c.c_str());
     volatile bool searching = tries.size() > 1 || candidates[0] != program;
-    struct sigaction dfl;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
+    struct sigaction dfl = default_disposition();
     if (!open_start_report()) return errno;
     int report = start_report[1];
 
@@ -366,8 +334,7 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
 
 void fill_stamp(const struct stat& st, plat_file_stamp& stamp)
 {
-    stamp.id.volume = static_cast<unsigned long long>(st.st_dev);
-    stamp.id.index = static_cast<unsigned long long>(st.st_ino);
+    stamp.id = file_id_of(st);
     stamp.size = static_cast<unsigned long long>(st.st_size);
     stamp.modified = (long long)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
     stamp.changed = (long long)st.st_ctim.tv_sec * 1000000000 + st.st_ctim.tv_nsec;
@@ -439,21 +406,10 @@ void plat_catch_interrupts()
 #ifdef __linux__
     reaps_orphans = prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
 #endif
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_interrupt;
-    sa.sa_mask = interrupt_set();
-    for (int sig : JOB_SIGNALS) sigaddset(&sa.sa_mask, sig);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    for (size_t k = 0; k < INTERRUPT_COUNT; k++) {
-        // A signal ignored at start (a job in the background, nohup, a pipe's writer told
-        // to go on) stays ignored, for the driver and for its passes.
-        struct sigaction was;
-        if (sigaction(INTERRUPTS[k], nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
-        caught[k] = sigaction(INTERRUPTS[k], &sa, nullptr) == 0;
-        if (caught[k]) sigaddset(&unblock, INTERRUPTS[k]);
-    }
+    // The interrupt handler holds off the job-control ones too.
+    sigset_t mask = interrupt_set();
+    for (int sig : JOB_SIGNALS) sigaddset(&mask, sig);
+    sigset_t unblock = install_interrupt_handler(on_interrupt, mask, caught);
     // A stop, and a continuation, pass on to the running pass; the interrupts wait meanwhile.
     struct sigaction job;
     std::memset(&job, 0, sizeof job);
@@ -466,9 +422,7 @@ void plat_catch_interrupts()
         job.sa_handler = JOB_HANDLERS[k];
         job_caught[k] = sigaction(JOB_SIGNALS[k], &job, nullptr) == 0;
     }
-    // A parent that blocked them (some build tools and service managers do) would make the
-    // handler inert and hand the block on to every pass: the caught ones are unblocked, and
-    // one that came while blocked is taken now.
+    // The caught interrupts unblocked (install_interrupt_handler says why).
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 

@@ -6,6 +6,7 @@
 // ends the job's processes and removes the claimed files on Ctrl-C.
 #include "platform.h"
 
+#include "file_identity_windows.h"
 #include "held_files.h"
 #include "quote_argument.h"
 #include "utf8_names.h"
@@ -62,6 +63,13 @@ void wait_for_job()
         Sleep(JOB_POLL_MS);
 }
 
+// The interrupt's removal of one held name (held_remove_all).
+void remove_held_name(const char* name)
+{
+    DeleteFileW(to_utf16(name).c_str());
+}
+
+// Ends the job's processes, then removes the held files in the order held_files.h gives.
 BOOL WINAPI on_console_event(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
@@ -73,8 +81,7 @@ BOOL WINAPI on_console_event(DWORD event)
         WaitForSingleObject(running_child, INFINITE);
     }
     wait_for_job();
-    for (size_t k = held.names.size(); k > held.first; k--)
-        if (held.names[k - 1]) DeleteFileW(to_utf16(held.names[k - 1]).c_str());
+    held_remove_all(held, remove_held_name);
     restore_console_output();
     ExitProcess(STATUS_OF_CTRL_C);
     return TRUE;
@@ -82,9 +89,7 @@ BOOL WINAPI on_console_event(DWORD event)
 
 void fill_stamp(const BY_HANDLE_FILE_INFORMATION& info, plat_file_stamp& stamp)
 {
-    stamp.id.volume = info.dwVolumeSerialNumber;
-    stamp.id.index =
-        (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp.id = file_id_of(info);
     stamp.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     stamp.modified = (static_cast<long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                      info.ftLastWriteTime.dwLowDateTime;
@@ -242,16 +247,10 @@ bool plat_release_file(const std::string& path, bool remove)
 
 bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp)
 {
-    HANDLE h = CreateFileW(to_utf16(path).c_str(), 0,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    bool known = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
-    if (known) fill_stamp(info, stamp);
-    return known;
+    if (!file_information(path.c_str(), false, info)) return false;
+    fill_stamp(info, stamp);
+    return true;
 }
 
 std::string plat_name_key(const std::string& name)

@@ -4,10 +4,11 @@
 //
 // A number is held by its lock, "$$%05d$.lock" beside the temporary: a name no pass is ever
 // given, so nothing but the driver removes it.  The lock is taken first (made new and
-// exclusively) and released last, after the temporary is gone; another run that finds it
-// leaves the number alone.  So however a pass handles its output name (writes it in place,
-// removes it and writes it anew, removes it and fails), no other run takes that name while
-// this run may still use it, and this run never writes into or removes another run's file.
+// exclusively) and released last, after the temporary is gone: at the end of the run here, at
+// an interrupt by the order that held_files.h gives.  Another run that finds it leaves the
+// number alone.  So however a pass handles its output name (writes it in place, removes it and
+// writes it anew, removes it and fails), no other run takes that name while this run may still
+// use it, and this run never writes into or removes another run's file.
 #include <cstdio>
 
 #include "driver.h"

@@ -69,8 +69,9 @@ TEST_F(Commands, StartsWhereVforkIsFork)
 #endif
     wrapper = {VALGRIND_PATH, "-q"};
 #ifdef VEK_STATIC_PROGRAMS
-    // memcheck cannot take over the allocator of a static C library and reports the library's
-    // own start-up; the starts are what this test watches, and any tool makes vfork a fork.
+    // vek is a static program (on every Linux host): memcheck cannot take over the allocator
+    // of a static C library and reports the library's own start-up; the starts are what this
+    // test watches, and any tool makes vfork a fork.
     wrapper.push_back("--tool=none");
 #endif
     put("x.c");
