@@ -74,6 +74,14 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp);
 // does not split; true when it was removed.
 bool plat_release_file(const std::string& path, bool remove);
 
+// Claiming a pass's final output, a name the user owns once it is written: made as
+// plat_claim_file makes a claimed file (`stamp` its state then), but an interrupt removes it
+// only while it is still as made, so a run ended early leaves the name as it found it or
+// with what the pass wrote.  One at a time; held until plat_release_output, which removes
+// it with `remove`, in one step that an interrupt does not split.
+plat_claim plat_claim_output(const std::string& path, plat_file_stamp& stamp);
+void plat_release_output(bool remove);
+
 // The driver's process id: unique among the runs that live at one time.
 unsigned long plat_process_id();
 

@@ -54,6 +54,8 @@ const long STEP_NS = 10000000;  // 10 ms
 volatile sig_atomic_t running_child = 0;  // the program plat_run waits for; 0 when none
 volatile sig_atomic_t running_group = 0;  // its process group, until no process is left in it
 held_list held;  // claimed files still held
+char* held_output = nullptr;        // the claimed final output (plat_claim_output), or null
+plat_file_stamp held_output_stamp;  // its state as made
 
 // Set once per run where the kernel makes the driver the parent of its passes' orphans
 // (Linux): every process left of a pass is then a child of the driver, waited for as one.
@@ -109,10 +111,29 @@ bool signal_pass(int sig, pid_t child, pid_t group)
     return false;
 }
 
+void fill_stamp(const struct stat& st, plat_file_stamp& stamp)
+{
+    stamp.id = file_id_of(st);
+    stamp.size = static_cast<unsigned long long>(st.st_size);
+    stamp.modified = (long long)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changed = (long long)st.st_ctim.tv_sec * 1000000000 + st.st_ctim.tv_nsec;
+}
+
 // The interrupt's removal of one held name (held_remove_all).  Async-signal-safe.
 void remove_held_name(const char* name)
 {
     unlink(name);
+}
+
+// The interrupt's removal of the claimed output, while no one has written it.
+// Async-signal-safe.
+void remove_untouched_output()
+{
+    struct stat st;
+    plat_file_stamp now;
+    if (!held_output || lstat(held_output, &st) != 0) return;
+    fill_stamp(st, now);
+    if (now == held_output_stamp) unlink(held_output);
 }
 
 // Async-signal-safe only: kill, waitpid, waitid, nanosleep, unlink, sigaction, sigprocmask,
@@ -135,6 +156,7 @@ void on_interrupt(int sig)
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    remove_untouched_output();
     held_remove_all(held, remove_held_name);
     end_by_signal(sig);
 }
@@ -332,12 +354,22 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
 }
 #endif
 
-void fill_stamp(const struct stat& st, plat_file_stamp& stamp)
+// Makes `path` new and exclusively, with the interrupts blocked; `stamp`, when given, is its
+// state then.
+plat_claim make_new(const std::string& path, plat_file_stamp* stamp)
 {
-    stamp.id = file_id_of(st);
-    stamp.size = static_cast<unsigned long long>(st.st_size);
-    stamp.modified = (long long)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.changed = (long long)st.st_ctim.tv_sec * 1000000000 + st.st_ctim.tv_nsec;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == EEXIST ? CLAIM_TAKEN : CLAIM_FAILED;
+    if (stamp) {
+        // A fixed old write time that any write or truncation by a pass replaces, however
+        // soon it comes.
+        struct timespec times[2] = {{0, UNTOUCHED_TIME}, {0, UNTOUCHED_TIME}};
+        futimens(fd, times);
+        struct stat st;
+        if (fstat(fd, &st) == 0) fill_stamp(st, *stamp);
+    }
+    close(fd);
+    return CLAIM_MADE;
 }
 
 }  // namespace
@@ -448,20 +480,8 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp)
 {
     char* copy = held_copy(path);
     sigset_t old = block_interrupts();
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    plat_claim result = fd >= 0 ? CLAIM_MADE : errno == EEXIST ? CLAIM_TAKEN : CLAIM_FAILED;
-    if (fd >= 0) {
-        if (stamp) {
-            // A fixed old write time that any write or truncation by a pass replaces,
-            // however soon it comes.
-            struct timespec times[2] = {{0, UNTOUCHED_TIME}, {0, UNTOUCHED_TIME}};
-            futimens(fd, times);
-            struct stat st;
-            if (fstat(fd, &st) == 0) fill_stamp(st, *stamp);
-        }
-        close(fd);
-        held_add(held, copy);
-    }
+    plat_claim result = make_new(path, stamp);
+    if (result == CLAIM_MADE) held_add(held, copy);
     restore_mask(old);
     if (result != CLAIM_MADE) delete[] copy;
     return result;
@@ -476,6 +496,31 @@ bool plat_release_file(const std::string& path, bool remove)
     restore_mask(old);
     delete[] name;
     return removed;
+}
+
+plat_claim plat_claim_output(const std::string& path, plat_file_stamp& stamp)
+{
+    plat_release_output(false);
+    char* copy = held_copy(path);
+    sigset_t old = block_interrupts();
+    plat_claim result = make_new(path, &stamp);
+    if (result == CLAIM_MADE) {
+        held_output_stamp = stamp;
+        held_output = copy;
+    }
+    restore_mask(old);
+    if (result != CLAIM_MADE) delete[] copy;
+    return result;
+}
+
+void plat_release_output(bool remove)
+{
+    sigset_t old = block_interrupts();
+    char* name = held_output;
+    held_output = nullptr;
+    if (name && remove) unlink(name);
+    restore_mask(old);
+    delete[] name;
 }
 
 std::string plat_name_key(const std::string& name)

@@ -33,6 +33,8 @@ struct lock_setup {
 } lock_setup_once;
 HANDLE running_child = nullptr;  // the program plat_run waits for
 held_list held;  // claimed files still held
+char* held_output = nullptr;        // the claimed final output (plat_claim_output), or null
+plat_file_stamp held_output_stamp;  // its state as made
 
 // The run's job: every pass is put in it before it runs, so whatever a pass starts is in it
 // too (unless it leaves on purpose, which the job allows).  It is closed only when the driver
@@ -81,6 +83,10 @@ BOOL WINAPI on_console_event(DWORD event)
         WaitForSingleObject(running_child, INFINITE);
     }
     wait_for_job();
+    // The claimed output goes only while no one has written it.
+    plat_file_stamp now;
+    if (held_output && plat_file_stamp_of(held_output, now) && now == held_output_stamp)
+        remove_held_name(held_output);
     held_remove_all(held, remove_held_name);
     restore_console_output();
     ExitProcess(STATUS_OF_CTRL_C);
@@ -94,6 +100,29 @@ void fill_stamp(const BY_HANDLE_FILE_INFORMATION& info, plat_file_stamp& stamp)
     stamp.modified = (static_cast<long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                      info.ftLastWriteTime.dwLowDateTime;
     stamp.changed = 0;
+}
+
+// Makes `path` new and exclusively, under the handler's lock; `stamp`, when given, is its
+// state then.
+plat_claim make_new(const std::wstring& wide_path, plat_file_stamp* stamp)
+{
+    HANDLE h = CreateFileW(wide_path.c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        // Whatever holds the name (a file, a folder, a link) belongs to someone else.
+        return GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES ? CLAIM_TAKEN
+                                                                                : CLAIM_FAILED;
+    }
+    // A fixed old write time that any write by a pass replaces, however soon it comes.
+    if (stamp) {
+        FILETIME untouched = {UNTOUCHED_TIME, 0};
+        SetFileTime(h, nullptr, nullptr, &untouched);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileInformationByHandle(h, &info)) fill_stamp(info, *stamp);
+    }
+    CloseHandle(h);
+    return CLAIM_MADE;
 }
 
 }  // namespace
@@ -209,25 +238,8 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp)
     char* copy = held_copy(path);
     std::wstring wide_path = to_utf16(path);
     EnterCriticalSection(&lock);
-    HANDLE h = CreateFileW(wide_path.c_str(), GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    plat_claim result = CLAIM_MADE;
-    if (h == INVALID_HANDLE_VALUE) {
-        // Whatever holds the name (a file, a folder, a link) belongs to someone else.
-        result = GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES ? CLAIM_TAKEN
-                                                                                  : CLAIM_FAILED;
-    } else {
-        // A fixed old write time that any write by a pass replaces, however soon it comes.
-        if (stamp) {
-            FILETIME untouched = {UNTOUCHED_TIME, 0};
-            SetFileTime(h, nullptr, nullptr, &untouched);
-            BY_HANDLE_FILE_INFORMATION info;
-            if (GetFileInformationByHandle(h, &info)) fill_stamp(info, *stamp);
-        }
-        CloseHandle(h);
-        held_add(held, copy);
-    }
+    plat_claim result = make_new(wide_path, stamp);
+    if (result == CLAIM_MADE) held_add(held, copy);
     LeaveCriticalSection(&lock);
     if (result != CLAIM_MADE) delete[] copy;
     return result;
@@ -243,6 +255,32 @@ bool plat_release_file(const std::string& path, bool remove)
     LeaveCriticalSection(&lock);
     delete[] name;
     return removed;
+}
+
+plat_claim plat_claim_output(const std::string& path, plat_file_stamp& stamp)
+{
+    plat_release_output(false);
+    char* copy = held_copy(path);
+    std::wstring wide_path = to_utf16(path);
+    EnterCriticalSection(&lock);
+    plat_claim result = make_new(wide_path, &stamp);
+    if (result == CLAIM_MADE) {
+        held_output_stamp = stamp;
+        held_output = copy;
+    }
+    LeaveCriticalSection(&lock);
+    if (result != CLAIM_MADE) delete[] copy;
+    return result;
+}
+
+void plat_release_output(bool remove)
+{
+    EnterCriticalSection(&lock);
+    char* name = held_output;
+    held_output = nullptr;
+    if (name && remove) remove_held_name(name);
+    LeaveCriticalSection(&lock);
+    delete[] name;
 }
 
 bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp)

@@ -185,6 +185,40 @@ TEST_F(Commands, AnyNonZeroStatusIsAFailedPass)
     }
 }
 
+// The object a pass makes is as the pass left it: absent when it wrote nothing or removed
+// its output name and failed, its text when it wrote or rewrote it, and an object that was
+// there before and that the pass did not write stays as it was.
+TEST_F(Commands, FinalOutputIsAsThePassLeftIt)
+{
+    struct {
+        const char* setting;
+        const char* old;  // the object before the run, or null
+        int status;
+        const char* after;  // the object after the run, or null when it must not exist
+    } cases[] = {
+        {"FAKE_PASS_FAIL", nullptr, 1, nullptr},
+        {"FAKE_PASS_NOWRITE", nullptr, 0, nullptr},
+        {"FAKE_PASS_NOWRITE", "old\n", 0, "old\n"},
+        {"FAKE_PASS_REMOVE_FAIL", nullptr, 1, nullptr},
+        {"FAKE_PASS_REWRITE", nullptr, 0, "kalvm.exe output\n"},
+    };
+    put("y.s");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + (c.old ? " over an old object" : ""));
+        std::filesystem::remove(path("y.o"));
+        if (c.old) put("y.o", c.old);
+        run_result r = vek({"-c", "y.s"}, {{c.setting, "kalvm.exe"}});
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, c.status);
+        if (c.after)
+            EXPECT_EQ(get("y.o"), c.after);
+        else
+            EXPECT_FALSE(exists("y.o"));
+        EXPECT_TRUE(temps().empty());
+        log();
+    }
+}
+
 TEST_F(Commands, ArgumentsArriveWhole)
 {
     // Blanks, quotes and backslashes, alone or together, and an empty argument: each reaches

@@ -59,6 +59,18 @@ C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
         EXPECT_TRUE(temps().empty());
     }
 
+    // So is a symbolic link: the object's name leading to the source is never made or
+    // written.  (Where the host lets the test make one.)
+    std::filesystem::create_symlink("x.c", path("link.o"), ec);
+    if (!ec) {
+        run_result r = vek({"-c", "-o", "link.o", "x.c"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Input file link.o would be overwritten\n"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(get("x.c"), "input\n");
+        EXPECT_TRUE(temps().empty());
+    }
+
     // A dry run reports it too, and the run ends there.
     log();
     put("y.s", "input\n");

@@ -242,6 +242,50 @@ TEST_F(DriverUnderBuilds, InterruptsEndThePassAndRemoveTheTemporaries)
     }
 }
 
+// An interrupt while the assembler runs: the object is as the assembler left it.  The
+// name it has not written yet is gone, what it wrote part of stays (nothing rolls back a
+// pass's output), and an object there before the run that it has not written stays whole.
+TEST_F(DriverUnderBuilds, InterruptDuringTheAssemblerLeavesTheObjectAsThePassLeftIt)
+{
+    put("x.s");
+    // The assembler: a script that writes part of the object, or nothing, and then runs the
+    // real one, which tells its process number and waits for a file that never comes.
+    std::string kalvm = std::string(BIN) + "/kalvm.exe";
+    install(std::string(BIN) + "/real-kalvm");
+    uninstall(kalvm);
+    put(kalvm, "#!/bin/sh\nout=\nprev=\nfor a; do [ \"$prev\" != -o ] || out=$a; prev=$a; done\n"
+               "[ -z \"$PART\" ] || printf 'part\\n' >\"$out\"\n"
+               "FAKE_PASS_PID='" + path("pid") + "' FAKE_PASS_WAIT='" + path("never") +
+               "' exec \"${0%/*}/real-kalvm\" \"$@\"\n");
+    chmod(path(kalvm).c_str(), 0755);
+    struct {
+        const char* part;  // what the assembler writes before the interrupt
+        const char* old;   // the object before the run
+        const char* after;  // the object after it, null when there must be none
+    } cases[] = {{"", nullptr, nullptr}, {"1", nullptr, "part\n"}, {"", "old\n", "old\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(*c.part ? "written in part" : "not written") +
+                     (c.old ? ", over an old object" : ""));
+        std::remove(path("pid").c_str());
+        std::remove(path("x.o").c_str());
+        if (c.old) put("x.o", c.old);
+        start_options o;
+        o.env = {{"PART", c.part}};
+        pid_t vek_pid = start({"-c", "x.s"}, o);
+        pid_t pass_pid = wait_for_pid("pid");
+        ASSERT_GT(pass_pid, 0);
+        kill(vek_pid, SIGTERM);
+        int status = finish_soon(vek_pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_EQ(kill(pass_pid, 0), -1);
+        if (c.after)
+            EXPECT_EQ(get("x.o"), c.after);
+        else
+            EXPECT_FALSE(exists("x.o"));
+        EXPECT_EQ(temps(), std::vector<std::string>());
+    }
+}
+
 // An interrupt to vek alone while the compiler is a wrapper script whose real program runs
 // under it (also with both ignoring the interrupt, which the grace and SIGKILL then end): no
 // process of the pass is left once vek has ended, no temporary is left, and the next run in
