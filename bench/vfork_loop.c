@@ -9,7 +9,9 @@
  * exclusively as the driver does before the pass that writes it, so that the passes write
  * into files that exist, as they do under the driver; and like the driver it holds each
  * number by the lock name NAME.lock, made before the file and removed after it: the same
- * file-system work.
+ * file-system work.  The output a command names after "-o" that no "rm" line names is made
+ * new and exclusively just before that command starts, as the driver claims a pass's final
+ * output that does not exist yet (one that exists is left as it is).
  *
  * With -P N it is instead the launcher of many runs at once, as a build system starts them:
  * each line of LIST is one command, and up to N run at the same time, each started with
@@ -81,6 +83,24 @@ static int reap(void)
     return failed_status(status);
 }
 
+/* Makes the output that `line` names after "-o" new and exclusively, unless it is one of the
+ * `count` names in `temps`. */
+static void claim_output(const char* line, char* const* temps, size_t count)
+{
+    const char* o = strstr(line, " -o ");
+    if (!o) return;
+    o += 4;
+    size_t len = strcspn(o, " ");
+    char name[4096];
+    if (len >= sizeof name) return;
+    memcpy(name, o, len);
+    name[len] = 0;
+    for (size_t i = 0; i < count; i++)
+        if (strcmp(temps[i], name) == 0) return;
+    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) close(fd);
+}
+
 /* -P N LIST: every line of the text a command, up to `jobs` at once. */
 static int launch(int jobs, char* text)
 {
@@ -126,6 +146,8 @@ int main(int argc, char** argv)
      * command whatever the order of the lines. */
     static char* removals[1 << 16];
     size_t removal_count = 0;
+    static char* claimed[1 << 16];  /* the names of the "rm" lines, claimed up front */
+    size_t claimed_count = 0;
     int failed = 0;
     char* next = NULL;
     if (claim) {
@@ -146,6 +168,8 @@ int main(int argc, char** argv)
             fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0) return 1;
             close(fd);
+            if (claimed_count < sizeof claimed / sizeof claimed[0])
+                claimed[claimed_count++] = strdup(name);
         }
     }
     for (char* line = text; line && *line; line = next) {
@@ -160,6 +184,7 @@ int main(int argc, char** argv)
         char* eq = strchr(line, '=');
         char* blank = strchr(line, ' ');
         if (eq && (!blank || eq < blank)) continue;
+        if (claim) claim_output(line, claimed, claimed_count);
         failed |= run(line);
     }
     for (size_t i = 0; i < removal_count; i++) {
