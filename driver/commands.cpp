@@ -171,10 +171,7 @@ void run_command(input_file* entry)
     } else {
         status = start_and_wait();
     }
-    if (claimed) {
-        plat_file_stamp now;
-        plat_release_output(plat_file_stamp_of(cmd.output, now) && now == made);
-    }
+    if (claimed) plat_release_output(plat_file_untouched(cmd.output, made));
     if (status != 0) {
         if (entry) entry->kind = KIND_FAILED;
         note_failure();

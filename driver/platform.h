@@ -63,6 +63,12 @@ inline bool operator==(const plat_file_stamp& a, const plat_file_stamp& b)
            a.changed == b.changed;
 }
 bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp);
+// Is the file at `path` still as `made` shows it: no one has written, truncated or replaced it?
+inline bool plat_file_untouched(const std::string& path, const plat_file_stamp& made)
+{
+    plat_file_stamp now;
+    return plat_file_stamp_of(path, now) && now == made;
+}
 
 // Claiming a name: the file is created new and empty, never opening an existing file or
 // following a link (O_CREAT|O_EXCL, CREATE_NEW), with a write time far in the past that any

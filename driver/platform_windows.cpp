@@ -84,8 +84,7 @@ BOOL WINAPI on_console_event(DWORD event)
     }
     wait_for_job();
     // The claimed output goes only while no one has written it.
-    plat_file_stamp now;
-    if (held_output && plat_file_stamp_of(held_output, now) && now == held_output_stamp)
+    if (held_output && plat_file_untouched(held_output, held_output_stamp))
         remove_held_name(held_output);
     held_remove_all(held, remove_held_name);
     restore_console_output();

@@ -107,13 +107,6 @@ bool is_held(const temp_file& t)
     return t.state == TEMP_HELD || t.state == TEMP_WRITTEN;
 }
 
-// Has no pass written the claimed file since it was made?
-bool untouched(const temp_file& t)
-{
-    plat_file_stamp now;
-    return plat_file_stamp_of(t.name, now) && now == t.stamp;
-}
-
 // Removes one temporary at the clean-up.  After a failed pass some names were never written:
 // their removal fails silently at normal verbosity, but still counts as an error.
 void remove_temp(temp_file& t)
@@ -130,7 +123,7 @@ void remove_temp(temp_file& t)
     if (s.verbose >= VERBOSE_LIST) std::fprintf(stderr, MSG_RM, t.name.c_str());
     if (s.verbose >= VERBOSE_DRY_RUN) return;  // a dry run made none
     if (is_held(t)) {
-        bool written = t.state == TEMP_WRITTEN || !untouched(t);
+        bool written = t.state == TEMP_WRITTEN || !plat_file_untouched(t.name, t.stamp);
         if (plat_release_file(t.name, true) && written) return;
     }
     if (run.error_count == 0 || s.verbose >= VERBOSE_LIST)
@@ -198,7 +191,7 @@ void check_temp_written(const std::string& name)
     if (t.state != TEMP_HELD) return;
     // A pass that wrote nothing leaves the name missing, as if it had never been made: the
     // next pass and the clean-up see what they would have seen without the claim.
-    if (!untouched(t)) {
+    if (!plat_file_untouched(t.name, t.stamp)) {
         t.state = TEMP_WRITTEN;
         return;
     }
