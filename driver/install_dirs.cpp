@@ -36,6 +36,15 @@ directory_settings directories;  // the record this file fills
 // is complete before the first look-up, so each name is sought once.
 std::map<std::string, std::string> found_programs;
 
+// What the run knows of each search entry, by its place in the list.  Most entries of a run
+// name a directory that is not there (an installation has one or two of its layout's places),
+// and a name that is not there costs a file system more to look up than one that is (a memory
+// file system keeps no record of it).  So the first look-up that reaches an entry ending in
+// '/' looks at the entry itself, and no program is sought under a directory that is not there.
+// An entry of another form (a prefix of file names) is searched every time.
+enum entry_state : char { ENTRY_UNKNOWN, ENTRY_SEARCHED, ENTRY_ABSENT };
+std::vector<entry_state> entry_states;
+
 // The candidate for one search entry: its first '~' stands for the prefix.
 std::string candidate(const std::string& entry, const std::string& name)
 {
@@ -120,9 +129,18 @@ bool find_program(const std::string& name, std::string& path)
 {
     auto known = found_programs.find(name);
     if (known == found_programs.end()) {
+        const std::vector<std::string>& entries = directories.exec_prefixes;
+        entry_states.resize(entries.size(), ENTRY_UNKNOWN);
         std::string at;
-        for (const std::string& entry : directories.exec_prefixes) {
-            std::string c = candidate(entry, name);
+        for (size_t k = 0; k < entries.size(); k++) {
+            entry_state& state = entry_states[k];
+            if (state == ENTRY_UNKNOWN) {
+                std::string dir = candidate(entries[k], "");
+                bool is_dir_entry = !dir.empty() && dir.back() == '/';
+                state = is_dir_entry && !plat_file_exists(dir) ? ENTRY_ABSENT : ENTRY_SEARCHED;
+            }
+            if (state == ENTRY_ABSENT) continue;
+            std::string c = candidate(entries[k], name);
             if (plat_file_exists(c)) {
                 at = c;
                 break;

@@ -172,6 +172,19 @@ TEST_F(InstallDirs, LookupThroughSearchEntries)
     EXPECT_EQ(r.err, "pre-kalvm.exe y.s -o y.o -u -w -n y.s\n");
     EXPECT_EQ(log(), "kalvm.exe y.s -o y.o -u -w -n y.s\n");
 
+    // An entry whose folder is not there is passed over, and one that holds some of the
+    // programs gives those; the others come from the entries after it.
+    put("z.c");
+    install("some/vek-cpp.exe");
+    r = vek({"-v", "-c", "-Bnone/", "-Bsome/", "z.c"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string programs;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+        programs += line.substr(0, line.find(' ')) + "\n";
+    EXPECT_EQ(programs, at_prefix("some/vek-cpp.exe\nC:\\tools/bin/vek-cc1.exe\n"
+                                  "C:\\tools/bin/kalvm.exe\n"));
+
     // A search entry of more than 1200 characters works like a short one.  (Not on Windows,
     // whose file services take names of at most 259 characters.)
 #ifndef _WIN32
