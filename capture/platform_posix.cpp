@@ -133,8 +133,9 @@ bool release_held(bool done)
 void cap_catch_interrupts()
 {
     signal(SIGCHLD, SIG_DFL);
-    sigset_t unblock = install_interrupt_handler(on_interrupt, interrupt_set(), caught);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    sigset_t before;
+    install_interrupt_handler(on_interrupt, interrupt_set(), caught, before);
+    unblock_caught(before, caught);
 }
 
 cap_kind cap_kind_of(const std::string& path)

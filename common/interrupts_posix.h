@@ -49,26 +49,38 @@ inline struct sigaction default_disposition()
 // Gives every interrupt not ignored at start `handler`, which runs with `mask` blocked.  A
 // signal ignored at start (a job in the background, nohup, a pipe's writer told to go on)
 // stays ignored, for the program and for what it starts.  caught[k] tells whether
-// INTERRUPTS[k] has the handler.  Returns the set of those caught: the caller unblocks it once
-// the rest of its handlers are in place, since a parent that blocked them (some build tools
-// and service managers do) would make the handler inert and hand the block on to every
-// program started; one that came while blocked is taken then.
-inline sigset_t install_interrupt_handler(void (*handler)(int), const sigset_t& mask,
-                                          bool (&caught)[INTERRUPT_COUNT])
+// INTERRUPTS[k] has the handler.  One call sets a disposition and reads the one before, and
+// one that was ignored is put back; `mask` stays blocked meanwhile, so that such a signal is
+// never taken by the handler, and `before` receives the mask from before.  The caller ends with
+// unblock_caught once the rest of its handlers are in place.
+inline void install_interrupt_handler(void (*handler)(int), const sigset_t& mask,
+                                      bool (&caught)[INTERRUPT_COUNT], sigset_t& before)
 {
+    sigprocmask(SIG_BLOCK, &mask, &before);
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = handler;
     sa.sa_mask = mask;
-    sigset_t unblock;
-    sigemptyset(&unblock);
     for (size_t k = 0; k < INTERRUPT_COUNT; k++) {
         struct sigaction was;
-        if (sigaction(INTERRUPTS[k], nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
-        caught[k] = sigaction(INTERRUPTS[k], &sa, nullptr) == 0;
-        if (caught[k]) sigaddset(&unblock, INTERRUPTS[k]);
+        caught[k] = sigaction(INTERRUPTS[k], &sa, &was) == 0;
+        if (caught[k] && was.sa_handler == SIG_IGN) {
+            sigaction(INTERRUPTS[k], &was, nullptr);
+            caught[k] = false;
+        }
     }
-    return unblock;
+}
+
+// Ends the installation: the mask from before it, with the caught interrupts unblocked, since
+// a parent that blocked them (some build tools and service managers do) would make the handler
+// inert and hand the block on to every program started; one that came while blocked is taken
+// then.
+inline void unblock_caught(const sigset_t& before, const bool (&caught)[INTERRUPT_COUNT])
+{
+    sigset_t after = before;
+    for (size_t k = 0; k < INTERRUPT_COUNT; k++)
+        if (caught[k]) sigdelset(&after, INTERRUPTS[k]);
+    sigprocmask(SIG_SETMASK, &after, nullptr);
 }
 
 // The interrupt handler's last step, once the program it started has ended and its files are

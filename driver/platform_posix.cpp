@@ -21,6 +21,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,21 +42,29 @@ bool caught[INTERRUPT_COUNT] = {};  // INTERRUPTS[k] has our handler (not ignore
 // driver's own group.
 const int JOB_SIGNALS[] = {SIGTSTP, SIGCONT};
 const size_t JOB_SIGNAL_COUNT = sizeof JOB_SIGNALS / sizeof JOB_SIGNALS[0];
-bool job_caught[JOB_SIGNAL_COUNT] = {};
 
 // How long the processes of an interrupted pass have to end by the interrupt before they are
 // killed, and the step of every wait that polls.
 const int GRACE_STEPS = 100;
 const long STEP_NS = 10000000;  // 10 ms
 
-// What the handlers read, never half written: each is one atomic store, and the list changes
-// only while the interrupts are blocked.  The pass leads its group, so the group's number is
-// the pass's.
+// What the handlers read, never half written: each is one atomic store, and the list and the
+// claimed output change only while the interrupts are put off (held_change).  The pass leads
+// its group, so the group's number is the pass's.
 volatile sig_atomic_t running_child = 0;  // the program plat_run waits for; 0 when none
 volatile sig_atomic_t running_group = 0;  // its process group, until no process is left in it
 held_list held;  // claimed files still held
 char* held_output = nullptr;        // the claimed final output (plat_claim_output), or null
 plat_file_stamp held_output_stamp;  // its state as made
+
+// While a claim or a release changes the held list or the claimed output, an interrupt is put
+// off: the handler notes its signal and returns, and the end of the change takes it.  That is
+// two stores and a load around every claim and release, where blocking the interrupts would be
+// two calls to the kernel.
+volatile sig_atomic_t changing = 0;  // 1 while a claim or release changes what the handler reads
+volatile sig_atomic_t put_off = 0;   // the interrupt that came meanwhile, or 0
+sigset_t handler_mask;               // what the interrupt handler runs with blocked
+pid_t driver_pid = 0;                // the driver's own process number
 
 // Set once per run where the kernel makes the driver the parent of its passes' orphans
 // (Linux): every process left of a pass is then a child of the driver, waited for as one.
@@ -136,14 +145,15 @@ void remove_untouched_output()
     if (now == held_output_stamp) unlink(held_output);
 }
 
-// Async-signal-safe only: kill, waitpid, waitid, nanosleep, unlink, sigaction, sigprocmask,
-// raise.  The interrupt goes to the pass's whole group, with SIGCONT after it for a group that
+// What an interrupt does, run by the handler or at the end of the change that put it off, with
+// the interrupts blocked.  Async-signal-safe only: kill, waitpid, waitid, nanosleep, unlink,
+// lstat, sigaction, sigprocmask, raise.  The interrupt goes to the pass's whole group, with SIGCONT after it for a group that
 // was stopped; the driver waits until no process of the group is left (after a grace, it kills
 // what remains), so no process of the pass writes once its names are released.  The child
 // named by running_child is never reaped yet (plat_run clears it before it reaps), so its
 // process number cannot belong to anyone else.  Then the held files go, in the order
 // held_files.h gives.
-void on_interrupt(int sig)
+[[noreturn]] void end_interrupted(int sig)
 {
     pid_t child = running_child, group = running_group;
     if (signal_pass(sig, child, group)) {
@@ -160,6 +170,41 @@ void on_interrupt(int sig)
     held_remove_all(held, remove_held_name);
     end_by_signal(sig);
 }
+
+// The handler of the interrupts: puts one off while a change is under way.  In a child that has
+// not yet started its program (start_child), where it shares the driver's memory or a copy of
+// it, it does what the default action would do instead.
+void on_interrupt(int sig)
+{
+    if (getpid() != driver_pid) end_by_signal(sig);
+    if (changing) {
+        if (!put_off) put_off = sig;
+        return;
+    }
+    end_interrupted(sig);
+}
+
+// A change of what the interrupt handler reads, for as long as the object lives: an interrupt
+// that comes meanwhile is taken at its end, with the interrupts blocked as the handler has them.
+class held_change {
+public:
+    held_change()
+    {
+        changing = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    ~held_change()
+    {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        changing = 0;
+        if (put_off) {
+            sigprocmask(SIG_BLOCK, &handler_mask, nullptr);
+            end_interrupted(put_off);
+        }
+    }
+    held_change(const held_change&) = delete;
+    held_change& operator=(const held_change&) = delete;
+};
 
 // Ctrl-Z: the pass's group stops first, then the driver, by the default action; it goes on
 // from here once continued, and on_continue passes the continuation on.
@@ -238,7 +283,8 @@ std::vector<std::string> exec_candidates(const std::string& program, bool search
 
 // The pipe through which a child that could not start its program tells why, made at the
 // first start and kept for the run.  Both ends are close-on-exec, so no pass ever holds
-// them, and the read end does not block.  A child whose execve failed writes the errno and
+// them, and neither blocks (the pipe never holds more than one errno, read after every
+// failure, so a write always fits).  A child whose execve failed writes the errno and
 // ends with status 127; a pass's status of 127 is therefore a failed start exactly when the
 // pipe holds an errno once that child is reaped.  Where vfork is carried out as fork
 // (emulators, memory checkers) the child's writes to memory never reach the driver, while the
@@ -248,9 +294,7 @@ int start_report[2] = {-1, -1};
 bool open_start_report()
 {
     if (start_report[0] >= 0) return true;
-    if (pipe2(start_report, O_CLOEXEC) != 0) return false;
-    fcntl(start_report[0], F_SETFL, O_NONBLOCK);
-    return true;
+    return pipe2(start_report, O_CLOEXEC | O_NONBLOCK) == 0;
 }
 
 // After a child ended with a status other than 0: the errno it sent when its start failed,
@@ -269,14 +313,9 @@ int take_start_report()
 // start is told through `report`, the write end of start_report.
 [[noreturn]] __attribute__((noinline)) void exec_child(const char* const* tries, size_t count,
                                                        bool searching, char** argv,
-                                                       const struct sigaction* dfl,
                                                        const sigset_t* mask, int report)
 {
     setpgid(0, 0);
-    for (size_t k = 0; k < INTERRUPT_COUNT; k++)
-        if (caught[k]) sigaction(INTERRUPTS[k], dfl, nullptr);
-    for (size_t k = 0; k < JOB_SIGNAL_COUNT; k++)
-        if (job_caught[k]) sigaction(JOB_SIGNALS[k], dfl, nullptr);
     sigprocmask(SIG_SETMASK, mask, nullptr);
     bool denied = false;
     int e = ENOENT;
@@ -300,10 +339,13 @@ int take_start_report()
 
 // Starts the child with vfork+execve: the child borrows our memory until execve, so between
 // the two it only calls async-signal-safe functions on what was prepared here and writes
-// nothing in memory.  Every signal is blocked across vfork, so no handler of ours can run in
-// the child, and the handler knows the child before it can run again; the child puts the
-// dispositions the driver changed back to default, takes the driver's own mask again and runs
-// the program.  Returns 0 (a start that failed in the child is told when it is reaped), or
+// nothing in memory.  Every signal is blocked across vfork, so the handler knows the child
+// before it can run again in the driver; the child takes the driver's own mask again and runs
+// the program, which starts with the default action for every signal the driver catches
+// (execve resets them).  A signal that reaches the child in between, after its mask or after a
+// failed execve, runs a handler of ours there, which acts as the default would: the
+// interrupt's sees that it is not in the driver, and the job-control ones find no pass to pass
+// the signal on to (running_child and running_group are 0 until vfork has returned).  Returns 0 (a start that failed in the child is told when it is reaped), or
 // the errno of a start that could not be tried.  The child makes its process group before
 // anything else, so the pass and all it starts are in it from the first instruction on.
 int start_child(const std::string& program, bool search, char** argv, pid_t& pid)
@@ -314,7 +356,6 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
     std::vector<const char*> tries;
     for (const std::string& c : candidates) tries.push_back(c.c_str());
     volatile bool searching = tries.size() > 1 || candidates[0] != program;
-    struct sigaction dfl = default_disposition();
     if (!open_start_report()) return errno;
     int report = start_report[1];
 
@@ -322,7 +363,7 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
     pid = vfork();
-    if (pid == 0) exec_child(tries.data(), tries.size(), searching, argv, &dfl, &old, report);
+    if (pid == 0) exec_child(tries.data(), tries.size(), searching, argv, &old, report);
     int vfork_error = pid < 0 ? errno : 0;
     if (pid > 0) {
         running_child = pid;
@@ -354,7 +395,7 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
 }
 #endif
 
-// Makes `path` new and exclusively, with the interrupts blocked; `stamp`, when given, is its
+// Makes `path` new and exclusively, with the interrupts put off; `stamp`, when given, is its
 // state then.
 plat_claim make_new(const std::string& path, plat_file_stamp* stamp)
 {
@@ -438,11 +479,15 @@ void plat_catch_interrupts()
 #ifdef __linux__
     reaps_orphans = prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
 #endif
-    // The interrupt handler holds off the job-control ones too.
-    sigset_t mask = interrupt_set();
-    for (int sig : JOB_SIGNALS) sigaddset(&mask, sig);
-    sigset_t unblock = install_interrupt_handler(on_interrupt, mask, caught);
+    // The interrupt handler holds off the job-control ones too, and all of them are blocked
+    // until every handler is in place.
+    driver_pid = getpid();
+    handler_mask = interrupt_set();
+    for (int sig : JOB_SIGNALS) sigaddset(&handler_mask, sig);
+    sigset_t before;
+    install_interrupt_handler(on_interrupt, handler_mask, caught, before);
     // A stop, and a continuation, pass on to the running pass; the interrupts wait meanwhile.
+    // Either stays ignored if it was, as the interrupts do.
     struct sigaction job;
     std::memset(&job, 0, sizeof job);
     job.sa_mask = interrupt_set();
@@ -450,12 +495,11 @@ void plat_catch_interrupts()
     job.sa_flags = SA_RESTART;
     for (size_t k = 0; k < JOB_SIGNAL_COUNT; k++) {
         struct sigaction was;
-        if (sigaction(JOB_SIGNALS[k], nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
         job.sa_handler = JOB_HANDLERS[k];
-        job_caught[k] = sigaction(JOB_SIGNALS[k], &job, nullptr) == 0;
+        if (sigaction(JOB_SIGNALS[k], &job, &was) == 0 && was.sa_handler == SIG_IGN)
+            sigaction(JOB_SIGNALS[k], &was, nullptr);
     }
-    // The caught interrupts unblocked (install_interrupt_handler says why).
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    unblock_caught(before, caught);
 }
 
 bool plat_get_env(const char* name, std::string& value)
@@ -479,10 +523,12 @@ void plat_unset_env(const char* name)
 plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp)
 {
     char* copy = held_copy(path);
-    sigset_t old = block_interrupts();
-    plat_claim result = make_new(path, stamp);
-    if (result == CLAIM_MADE) held_add(held, copy);
-    restore_mask(old);
+    plat_claim result;
+    {
+        held_change change;
+        result = make_new(path, stamp);
+        if (result == CLAIM_MADE) held_add(held, copy);
+    }
     if (result != CLAIM_MADE) delete[] copy;
     return result;
 }
@@ -490,10 +536,13 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp)
 bool plat_release_file(const std::string& path, bool remove)
 {
     size_t k = held_place(held, path);
-    sigset_t old = block_interrupts();
-    char* name = held_drop(held, k);
-    bool removed = remove && unlink(path.c_str()) == 0;
-    restore_mask(old);
+    char* name;
+    bool removed;
+    {
+        held_change change;
+        name = held_drop(held, k);
+        removed = remove && unlink(path.c_str()) == 0;
+    }
     delete[] name;
     return removed;
 }
@@ -502,24 +551,29 @@ plat_claim plat_claim_output(const std::string& path, plat_file_stamp& stamp)
 {
     plat_release_output(false);
     char* copy = held_copy(path);
-    sigset_t old = block_interrupts();
-    plat_claim result = make_new(path, &stamp);
-    if (result == CLAIM_MADE) {
-        held_output_stamp = stamp;
-        held_output = copy;
+    plat_claim result;
+    {
+        held_change change;
+        result = make_new(path, &stamp);
+        if (result == CLAIM_MADE) {
+            held_output_stamp = stamp;
+            held_output = copy;
+        }
     }
-    restore_mask(old);
     if (result != CLAIM_MADE) delete[] copy;
     return result;
 }
 
 void plat_release_output(bool remove)
 {
-    sigset_t old = block_interrupts();
-    char* name = held_output;
-    held_output = nullptr;
-    if (name && remove) unlink(name);
-    restore_mask(old);
+    if (!held_output) return;
+    char* name;
+    {
+        held_change change;
+        name = held_output;
+        held_output = nullptr;
+        if (remove) unlink(name);
+    }
     delete[] name;
 }
 
