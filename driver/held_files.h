@@ -1,6 +1,7 @@
 // The claimed files that an interrupt removes, for both halves of the platform layer.  Each
-// keeps one list and changes it only where its interrupt handler cannot run (interrupts
-// blocked, or under the handler's lock); the handler reads it as it stands.
+// keeps one list and changes it only while it is locked, where its interrupt handler cannot
+// reach it (interrupts put off, or under the handler's lock); the handler reads it as it
+// stands.
 #ifndef VEK_HELD_FILES_H
 #define VEK_HELD_FILES_H
 

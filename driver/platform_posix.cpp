@@ -147,12 +147,12 @@ void remove_untouched_output()
 
 // What an interrupt does, run by the handler or at the end of the change that put it off, with
 // the interrupts blocked.  Async-signal-safe only: kill, waitpid, waitid, nanosleep, unlink,
-// lstat, sigaction, sigprocmask, raise.  The interrupt goes to the pass's whole group, with SIGCONT after it for a group that
-// was stopped; the driver waits until no process of the group is left (after a grace, it kills
-// what remains), so no process of the pass writes once its names are released.  The child
-// named by running_child is never reaped yet (plat_run clears it before it reaps), so its
-// process number cannot belong to anyone else.  Then the held files go, in the order
-// held_files.h gives.
+// lstat, sigaction, sigprocmask, raise.  The interrupt goes to the pass's whole group, with
+// SIGCONT after it for a group that was stopped; the driver waits until no process of the
+// group is left (after a grace, it kills what remains), so no process of the pass writes once
+// its names are released.  The child named by running_child is never reaped yet (plat_run
+// clears it before it reaps), so its process number cannot belong to anyone else.  Then the
+// held files go, in the order held_files.h gives.
 [[noreturn]] void end_interrupted(int sig)
 {
     pid_t child = running_child, group = running_group;
@@ -345,8 +345,9 @@ int take_start_report()
 // (execve resets them).  A signal that reaches the child in between, after its mask or after a
 // failed execve, runs a handler of ours there, which acts as the default would: the
 // interrupt's sees that it is not in the driver, and the job-control ones find no pass to pass
-// the signal on to (running_child and running_group are 0 until vfork has returned).  Returns 0 (a start that failed in the child is told when it is reaped), or
-// the errno of a start that could not be tried.  The child makes its process group before
+// the signal on to (running_child and running_group are 0 until vfork has returned).  Returns
+// 0 (a start that failed in the child is told when it is reaped), or the errno of a start that
+// could not be tried.  The child makes its process group before
 // anything else, so the pass and all it starts are in it from the first instruction on.
 int start_child(const std::string& program, bool search, char** argv, pid_t& pid)
 {
