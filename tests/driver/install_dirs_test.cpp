@@ -184,6 +184,8 @@ TEST_F(InstallDirs, LookupThroughSearchEntries)
         programs += line.substr(0, line.find(' ')) + "\n";
     EXPECT_EQ(programs, at_prefix("some/vek-cpp.exe\nC:\\tools/bin/vek-cc1.exe\n"
                                   "C:\\tools/bin/kalvm.exe\n"));
+    EXPECT_EQ(get("z.o"), "kalvm.exe output\n");
+    log();  // the three passes' lines, whose program names say nothing of where they were
 
     // A search entry of more than 1200 characters works like a short one.  (Not on Windows,
     // whose file services take names of at most 259 characters.)
