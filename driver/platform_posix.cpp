@@ -108,8 +108,8 @@ bool group_runs(pid_t group, pid_t& child)
 }
 
 // Sends `sig` to the running pass: to its group, or to the pass alone while it has no group
-// yet (where vfork is carried out as fork, the driver can run before its child has made the
-// group).  True when it went to the group.  Async-signal-safe.
+// yet (where programs are started by posix_spawn, the driver can run before its child has
+// made the group).  True when it went to the group.  Async-signal-safe.
 bool signal_pass(int sig, pid_t child, pid_t group)
 {
     if (group > 0 && group_has_members(group)) {
@@ -231,20 +231,47 @@ void on_continue(int sig)
     errno = saved;
 }
 
-// After the pass has ended and been reaped: waits until no process of its group is left.
-// Nothing left, the usual case, costs one call.
+// Where the driver does not reap orphans, after the pass has ended and been reaped: waits
+// until no process of its group is left.
 void wait_for_group(pid_t group)
 {
-#ifdef __linux__
-    if (reaps_orphans) {
-        siginfo_t info;
-        while (waitid(P_PGID, id_t(group), &info, WEXITED) == 0 || errno == EINTR) {
-        }
-        return;
-    }
-#endif
     while (group_has_members(group)) pause_step();
 }
+
+#ifdef __linux__
+// Where the driver reaps orphans: waits for the pass and for all that is left of its group, as
+// one.  Every process of the group is then a child of the driver, and the group exists from
+// the start (start_child), so each wait on the group takes one that has ended, the pass among
+// them, until none is left: a pass that leaves nothing behind, the usual case, costs two
+// calls.  That wait also reaps the pass, so running_child is cleared first; the handlers signal
+// the group, which holds a child of the driver until the end.  Returns the pass's wait status,
+// or -1 when it could not be waited for.
+int wait_for_pass_and_group(pid_t pid)
+{
+    running_child = 0;
+    int status = -1;
+    siginfo_t info;
+    for (;;) {
+        info.si_pid = 0;
+        if (waitid(P_PGID, id_t(pid), &info, WEXITED) == 0) {
+            if (info.si_pid == pid)
+                status = info.si_code == CLD_EXITED ? W_EXITCODE(info.si_status & 0xff, 0)
+                                                    : W_EXITCODE(0, info.si_status);
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    // A pass that is not in its group (which cannot be made only where the system refuses
+    // it) is waited for by itself.
+    int got, own;
+    if (status < 0) {
+        while ((got = waitpid(pid, &own, 0)) < 0 && errno == EINTR) {
+        }
+        if (got == pid) status = own;
+    }
+    return status;
+}
+#endif
 
 // The handler of each of JOB_SIGNALS, in its order.
 void (*const JOB_HANDLERS[])(int) = {on_stop, on_continue};
@@ -291,6 +318,9 @@ std::vector<std::string> exec_candidates(const std::string& program, bool search
 // pipe works either way; and a start that works costs no call on the pipe at all.
 int start_report[2] = {-1, -1};
 
+// Set by the child once it leads its process group, seen by the driver when vfork returns.
+volatile sig_atomic_t child_leads_group = 0;
+
 bool open_start_report()
 {
     if (start_report[0] >= 0) return true;
@@ -315,7 +345,7 @@ int take_start_report()
                                                        bool searching, char** argv,
                                                        const sigset_t* mask, int report)
 {
-    setpgid(0, 0);
+    if (setpgid(0, 0) == 0) child_leads_group = 1;
     sigprocmask(SIG_SETMASK, mask, nullptr);
     bool denied = false;
     int e = ENOENT;
@@ -339,7 +369,7 @@ int take_start_report()
 
 // Starts the child with vfork+execve: the child borrows our memory until execve, so between
 // the two it only calls async-signal-safe functions on what was prepared here and writes
-// nothing in memory.  Every signal is blocked across vfork, so the handler knows the child
+// nothing in memory but child_leads_group.  Every signal is blocked across vfork, so the handler knows the child
 // before it can run again in the driver; the child takes the driver's own mask again and runs
 // the program, which starts with the default action for every signal the driver catches
 // (execve resets them).  A signal that reaches the child in between, after its mask or after a
@@ -367,6 +397,11 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
     if (pid == 0) exec_child(tries.data(), tries.size(), searching, argv, &old, report);
     int vfork_error = pid < 0 ? errno : 0;
     if (pid > 0) {
+        // Where vfork is carried out as fork, the child's store never reaches the driver,
+        // which then makes the child's group itself (the first of the two to come makes it),
+        // so that the group exists before anything waits on it.
+        if (!child_leads_group) setpgid(pid, pid);
+        child_leads_group = 0;
         running_child = pid;
         running_group = pid;
     }
@@ -441,29 +476,39 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     int error = start_child(program, search, argv.data(), pid);
     if (error != 0) return error == E2BIG ? PLAT_TOO_LONG : PLAT_CANNOT_START;
 
-    // The interrupt handler signals running_child, so the child must stop being it before it
-    // is reaped: once reaped, its process number is free for any other process.  So: wait
-    // until it has ended without reaping it (WNOWAIT), clear running_child (one store the
-    // handler sees whole), then reap.  A handler that runs before the store finds a child
-    // that has ended but is not reaped, whose number is still its own: the signal is
-    // harmless, and the handler reaps it before it ends the driver.  One that runs after the
-    // store signals nothing.
-    siginfo_t info;
-    int waited;
-    while ((waited = waitid(P_PID, pid, &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
-    }
-    running_child = 0;
-    int status = 0;
-    int got;
-    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
     // What the pass left running (a wrapper's real program, a job in the background) may
     // still write its files: the next pass starts, and the names go, once it has ended too.
     // The group's number stays the pass's while any of it is left, and the handlers signal
     // only a group that still holds a process.
-    wait_for_group(pid);
+    int status = 0;
+    bool reaped;
+#ifdef __linux__
+    if (reaps_orphans) {
+        status = wait_for_pass_and_group(pid);
+        reaped = status >= 0;
+    } else
+#endif
+    {
+        // The interrupt handler signals running_child, so the child must stop being it
+        // before it is reaped: once reaped, its process number is free for any other
+        // process.  So: wait until it has ended without reaping it (WNOWAIT), clear
+        // running_child (one store the handler sees whole), then reap.  A handler that runs
+        // before the store finds a child that has ended but is not reaped, whose number is
+        // still its own: the signal is harmless, and the handler reaps it before it ends the
+        // driver.  One that runs after the store signals nothing.
+        siginfo_t info;
+        int waited;
+        while ((waited = waitid(P_PID, pid, &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
+        }
+        running_child = 0;
+        int got;
+        while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+        wait_for_group(pid);
+        reaped = waited >= 0 && got >= 0;
+    }
     running_group = 0;
-    if (waited < 0 || got < 0) return PLAT_CANNOT_START;
+    if (!reaped) return PLAT_CANNOT_START;
     if (status != 0) {
         int start_error = take_start_report();
         if (start_error != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 127)
