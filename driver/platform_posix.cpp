@@ -18,11 +18,13 @@
 #include <time.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #endif
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -308,39 +310,40 @@ std::vector<std::string> exec_candidates(const std::string& program, bool search
     return out;
 }
 
-// The pipe through which a child that could not start its program tells why, made at the
-// first start and kept for the run.  Both ends are close-on-exec, so no pass ever holds
-// them, and neither blocks (the pipe never holds more than one errno, read after every
-// failure, so a write always fits).  A child whose execve failed writes the errno and
-// ends with status 127; a pass's status of 127 is therefore a failed start exactly when the
-// pipe holds an errno once that child is reaped.  Where vfork is carried out as fork
-// (emulators, memory checkers) the child's writes to memory never reach the driver, while the
-// pipe works either way; and a start that works costs no call on the pipe at all.
-int start_report[2] = {-1, -1};
+// The event counter through which a child that could not start its program tells why, made
+// at the first start and kept for the run (lighter to make than a pipe).  It is close-on-exec,
+// so no pass ever holds it, and it never blocks.  A child whose execve failed adds the errno
+// to it and ends with status 127; a pass's status of 127 is therefore a failed start exactly
+// when the counter holds an errno once that child is reaped.  Where vfork is carried out as
+// fork (emulators, memory checkers) the child's writes to memory never reach the driver,
+// while the counter works either way; and a start that works costs no call on it at all.
+int start_report = -1;
 
 // Set by the child once it leads its process group, seen by the driver when vfork returns.
 volatile sig_atomic_t child_leads_group = 0;
 
 bool open_start_report()
 {
-    if (start_report[0] >= 0) return true;
-    return pipe2(start_report, O_CLOEXEC | O_NONBLOCK) == 0;
+    if (start_report >= 0) return true;
+    start_report = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return start_report >= 0;
 }
 
 // After a child ended with a status other than 0: the errno it sent when its start failed,
-// else 0.  Read after any failure, so that nothing a child sent stays for the next one.
+// else 0.  Read after any failure (the read empties the counter), so that nothing a child
+// sent stays for the next one.
 int take_start_report()
 {
-    if (start_report[0] < 0) return 0;
-    int e = 0;
+    if (start_report < 0) return 0;
+    uint64_t e = 0;
     ssize_t got;
-    while ((got = read(start_report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+    while ((got = read(start_report, &e, sizeof e)) < 0 && errno == EINTR) {
     }
-    return got == (ssize_t)sizeof e ? e : 0;
+    return got == (ssize_t)sizeof e ? int(e) : 0;
 }
 
 // The vfork child's part: it has a frame of its own, below the one it borrows.  A failed
-// start is told through `report`, the write end of start_report.
+// start is told through `report`, start_report.
 [[noreturn]] __attribute__((noinline)) void exec_child(const char* const* tries, size_t count,
                                                        bool searching, char** argv,
                                                        const sigset_t* mask, int report)
@@ -362,7 +365,8 @@ int take_start_report()
             break;
         if (k + 1 == count && denied) e = EACCES;
     }
-    while (write(report, &e, sizeof e) < 0 && errno == EINTR) {
+    uint64_t told = uint64_t(e);
+    while (write(report, &told, sizeof told) < 0 && errno == EINTR) {
     }
     _exit(127);
 }
@@ -388,7 +392,7 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
     for (const std::string& c : candidates) tries.push_back(c.c_str());
     volatile bool searching = tries.size() > 1 || candidates[0] != program;
     if (!open_start_report()) return errno;
-    int report = start_report[1];
+    int report = start_report;
 
     sigset_t all, old;
     sigfillset(&all);
