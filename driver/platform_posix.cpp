@@ -263,10 +263,10 @@ int wait_for_pass_and_group(pid_t pid)
             break;
         }
     }
-    // A pass that is not in its group (which cannot be made only where the system refuses
-    // it) is waited for by itself.
-    int got, own;
+    // A pass that is not in its group (the system refused both calls that make it) is waited
+    // for by itself.
     if (status < 0) {
+        int got, own;
         while ((got = waitpid(pid, &own, 0)) < 0 && errno == EINTR) {
         }
         if (got == pid) status = own;
@@ -373,15 +373,15 @@ int take_start_report()
 
 // Starts the child with vfork+execve: the child borrows our memory until execve, so between
 // the two it only calls async-signal-safe functions on what was prepared here and writes
-// nothing in memory but child_leads_group.  Every signal is blocked across vfork, so the handler knows the child
-// before it can run again in the driver; the child takes the driver's own mask again and runs
-// the program, which starts with the default action for every signal the driver catches
-// (execve resets them).  A signal that reaches the child in between, after its mask or after a
-// failed execve, runs a handler of ours there, which acts as the default would: the
-// interrupt's sees that it is not in the driver, and the job-control ones find no pass to pass
-// the signal on to (running_child and running_group are 0 until vfork has returned).  Returns
-// 0 (a start that failed in the child is told when it is reaped), or the errno of a start that
-// could not be tried.  The child makes its process group before
+// nothing in memory but child_leads_group.  Every signal is blocked across vfork, so the
+// handler knows the child before it can run again in the driver; the child takes the driver's
+// own mask again and runs the program, which starts with the default action for every signal
+// the driver catches (execve resets them).  A signal that reaches the child in between, after
+// its mask or after a failed execve, runs a handler of ours there, which acts as the default
+// would: the interrupt's sees that it is not in the driver, and the job-control ones find no
+// pass to pass the signal on to (running_child and running_group are 0 until vfork has
+// returned).  Returns 0 (a start that failed in the child is told when it is reaped), or the
+// errno of a start that could not be tried.  The child makes its process group before
 // anything else, so the pass and all it starts are in it from the first instruction on.
 int start_child(const std::string& program, bool search, char** argv, pid_t& pid)
 {
