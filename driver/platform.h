@@ -46,9 +46,6 @@ bool plat_get_env(const char* name, std::string& value);
 bool plat_set_env(const char* name, const char* value);
 void plat_unset_env(const char* name);
 
-// The name in the form that two names share exactly when same_name (file_identity.h) holds.
-std::string plat_name_key(const std::string& name);
-
 // The state of a file as its own name shows it (a link is not followed): enough to tell
 // whether anyone wrote to the file since.
 struct plat_file_stamp {

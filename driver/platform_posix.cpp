@@ -627,11 +627,6 @@ void plat_release_output(bool remove)
     delete[] name;
 }
 
-std::string plat_name_key(const std::string& name)
-{
-    return name;
-}
-
 bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp)
 {
     struct stat st;

@@ -290,14 +290,6 @@ bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp)
     return true;
 }
 
-std::string plat_name_key(const std::string& name)
-{
-    std::string key = name;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return key;
-}
-
 
 unsigned long plat_process_id()
 {

@@ -177,6 +177,11 @@ TEST_F(TempFiles, NumbersOfOtherRunsAndNamesOfTheUsersAreSkipped)
         // A named input with a temporary name, there or not.
         {{"$$00001$"}, {"./$$00001$"}, 0, 2, "x.o", {"$$00001$"}},
         {{}, {"$$00001$"}, 0, 2, "x.o", {}},
+        // ... spelled otherwise, where it does not exist: the name as the file system reads it.
+        {{}, {"./$$00001$"}, 0, 2, "x.o", {}},
+        {{}, {"sub/../$$00001$"}, 0, 2, "x.o", {}},
+        {{}, {".//$$00000$"}, 1, 2, "x.o", {}},
+        {{}, {full + "$$00001$"}, 0, 2, "x.o", {}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-v", "-c", "x.c"};

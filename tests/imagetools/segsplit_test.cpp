@@ -243,16 +243,12 @@ TEST(Segsplit, KeepsAWrittenSegmentWhenALaterOutputReachesIt)
     const late_case cases[] = {
         {"data by a link", {"a.out", "t.bin", "d.lnk", "s.asm"}, "d.lnk", {"t.bin"}},
         {"sizes by a link", {"a.out", "t.bin", "d.bin", "s.lnk"}, "s.lnk", {"t.bin", "d.bin"}},
-        {"data through a folder", {"a.out", "t.bin", "sub/../t.bin", "s.asm"}, "", {"t.bin"}},
-        {"sizes through a folder", {"a.out", "t.bin", "d.bin", "sub/../t.bin"}, "",
-         {"t.bin", "d.bin"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scratch s;
         const bytes text = pattern(0x30, 8), data = pattern(0x18, 9);
         write_file(s.path("a.out"), make_exec(exec_fields(), text, data));
-        fs::create_directory(s.path("sub"));
         std::error_code ec;
         if (!c.link.empty()) fs::create_symlink("t.bin", s.path(c.link), ec);
         if (ec) {
@@ -268,6 +264,27 @@ TEST(Segsplit, KeepsAWrittenSegmentWhenALaterOutputReachesIt)
             EXPECT_TRUE(read_bytes(s.path("d.bin")) == data);
         }
         EXPECT_FALSE(file_exists(s.path("s.asm")));
+    }
+}
+
+TEST(Segsplit, RefusesOutputsThatSpellOneNameBeforeWritingAny)
+{
+    // Names that do not exist yet are compared as the file system reads them.
+    const std::vector<std::vector<std::string>> cases = {
+        {"a.out", "t.bin", "./t.bin", "s.asm"},
+        {"a.out", "t.bin", "d.bin", "sub/../t.bin"},
+        {"a.out", "t.bin", ".//d.bin", "d.bin"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[2] + " " + args[3]);
+        scratch s;
+        write_file(s.path("a.out"), make_exec(exec_fields(), pattern(0x30, 8), pattern(0x18, 9)));
+        std::filesystem::create_directory(s.path("sub"));
+        run_result r = segsplit(s, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "segsplit: Output file would overwrite another output file\n");
+        for (const char* name : {"t.bin", "d.bin", "s.asm"})
+            EXPECT_FALSE(file_exists(s.path(name))) << name;
     }
 }
 
