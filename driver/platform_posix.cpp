@@ -56,8 +56,13 @@ const long STEP_NS = 10000000;  // 10 ms
 volatile sig_atomic_t running_child = 0;  // the program plat_run waits for; 0 when none
 volatile sig_atomic_t running_group = 0;  // its process group, until no process is left in it
 held_list held;  // claimed files still held
-char* held_output = nullptr;        // the claimed final output (plat_claim_output), or null
-plat_file_stamp held_output_stamp;  // its state as made
+// The watched final output (plat_watch_output), or null; whether it was there when the watch
+// began (not when it was claimed) and its state then, links followed.
+char* watched_output = nullptr;
+bool watched_existed = false;
+bool watched_claimed = false;  // made by the watch's claim
+plat_file_stamp watched_before;
+int claim_errno = 0;  // why the last claim failed
 
 // While a claim or a release changes the held list or the claimed output, an interrupt is put
 // off: the handler notes its signal and returns, and the end of the change takes it.  That is
@@ -136,15 +141,25 @@ void remove_held_name(const char* name)
     unlink(name);
 }
 
-// The interrupt's removal of the claimed output, while no one has written it.
-// Async-signal-safe.
-void remove_untouched_output()
+// The state of the file `path` leads to, and whether it is a regular file.  Async-signal-safe.
+bool followed_stamp(const char* path, plat_file_stamp& stamp, bool& regular)
 {
     struct stat st;
+    if (stat(path, &st) != 0) return false;
+    fill_stamp(st, stamp);
+    regular = S_ISREG(st.st_mode);
+    return true;
+}
+
+// Removes the watched output if the pass began to write it (platform.h).  Async-signal-safe.
+void remove_begun_output()
+{
     plat_file_stamp now;
-    if (!held_output || lstat(held_output, &st) != 0) return;
-    fill_stamp(st, now);
-    if (now == held_output_stamp) unlink(held_output);
+    bool regular = false;
+    if (!watched_output) return;
+    bool exists = followed_stamp(watched_output, now, regular);
+    if (regular && output_begun(exists, now, watched_existed, watched_before))
+        unlink(watched_output);
 }
 
 // What an interrupt does, run by the handler or at the end of the change that put it off, with
@@ -168,7 +183,7 @@ void remove_untouched_output()
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    remove_untouched_output();
+    remove_begun_output();
     held_remove_all(held, remove_held_name);
     end_by_signal(sig);
 }
@@ -440,7 +455,10 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
 plat_claim make_new(const std::string& path, plat_file_stamp* stamp)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == EEXIST ? CLAIM_TAKEN : CLAIM_FAILED;
+    if (fd < 0) {
+        claim_errno = errno;
+        return errno == EEXIST ? CLAIM_TAKEN : CLAIM_FAILED;
+    }
     if (stamp) {
         // A fixed old write time that any write or truncation by a pass replaces, however
         // soon it comes.
@@ -597,32 +615,40 @@ bool plat_release_file(const std::string& path, bool remove)
     return removed;
 }
 
-plat_claim plat_claim_output(const std::string& path, plat_file_stamp& stamp)
+std::string plat_claim_error()
 {
-    plat_release_output(false);
+    return std::strerror(claim_errno);
+}
+
+plat_claim plat_watch_output(const std::string& path, bool claim)
+{
+    plat_end_watch(false);
     char* copy = held_copy(path);
-    plat_claim result;
-    {
-        held_change change;
-        result = make_new(path, &stamp);
-        if (result == CLAIM_MADE) {
-            held_output_stamp = stamp;
-            held_output = copy;
-        }
-    }
-    if (result != CLAIM_MADE) delete[] copy;
+    plat_claim result = CLAIM_TAKEN;
+    held_change change;
+    if (claim) result = make_new(path, &watched_before);
+    bool regular;
+    watched_claimed = result == CLAIM_MADE;
+    watched_existed = !watched_claimed && followed_stamp(path.c_str(), watched_before, regular);
+    watched_output = copy;
     return result;
 }
 
-void plat_release_output(bool remove)
+void plat_end_watch(bool failed)
 {
-    if (!held_output) return;
+    if (!watched_output) return;
     char* name;
     {
         held_change change;
-        name = held_output;
-        held_output = nullptr;
-        if (remove) unlink(name);
+        plat_file_stamp now;
+        bool regular = false;
+        bool exists = followed_stamp(watched_output, now, regular);
+        bool claimed_untouched = watched_claimed && exists && now == watched_before;
+        if (regular && (claimed_untouched ||
+                        (failed && output_begun(exists, now, watched_existed, watched_before))))
+            unlink(watched_output);
+        name = watched_output;
+        watched_output = nullptr;
     }
     delete[] name;
 }

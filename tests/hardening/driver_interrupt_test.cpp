@@ -57,7 +57,7 @@ protected:
             for (const char* v : {"VEK_PREFIX", "VEK_EXEC_PREFIX", "VEKARGZ", "FAKE_PASS_FAIL",
                                   "FAKE_PASS_NOWRITE", "FAKE_PASS_NOCHECK", "FAKE_PASS_CARRY",
                                   "FAKE_PASS_SLEEP", "FAKE_PASS_PID", "FAKE_PASS_WAIT", "FAKE_PASS_LOG",
-                                  "FAKE_PASS_REWRITE", "FAKE_PASS_REMOVE_FAIL"})
+                                  "FAKE_PASS_REWRITE", "FAKE_PASS_REMOVE_FAIL", "FAKE_PASS_PARTIAL"})
                 unsetenv(v);
             setenv("PATH", path("path").c_str(), 1);
             for (const auto& kv : o.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
@@ -242,10 +242,10 @@ TEST_F(DriverUnderBuilds, InterruptsEndThePassAndRemoveTheTemporaries)
     }
 }
 
-// An interrupt while the assembler runs: the object is as the assembler left it.  The
-// name it has not written yet is gone, what it wrote part of stays (nothing rolls back a
-// pass's output), and an object there before the run that it has not written stays whole.
-TEST_F(DriverUnderBuilds, InterruptDuringTheAssemblerLeavesTheObjectAsThePassLeftIt)
+// An interrupt while the assembler runs: an object it began to write is gone, whether one was
+// there before or not, so that the next build compiles again; an object there before the run
+// that it has not written stays whole.
+TEST_F(DriverUnderBuilds, InterruptDuringTheAssemblerRemovesTheObjectItBegan)
 {
     put("x.s");
     // The assembler: a script that writes part of the object, or nothing, and then runs the
@@ -262,7 +262,10 @@ TEST_F(DriverUnderBuilds, InterruptDuringTheAssemblerLeavesTheObjectAsThePassLef
         const char* part;  // what the assembler writes before the interrupt
         const char* old;   // the object before the run
         const char* after;  // the object after it, null when there must be none
-    } cases[] = {{"", nullptr, nullptr}, {"1", nullptr, "part\n"}, {"", "old\n", "old\n"}};
+    } cases[] = {{"", nullptr, nullptr},
+                 {"1", nullptr, nullptr},
+                 {"", "old\n", "old\n"},
+                 {"1", "old\n", nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(*c.part ? "written in part" : "not written") +
                      (c.old ? ", over an old object" : ""));
