@@ -22,6 +22,7 @@ struct command {
     bool has_output = false;        // the command writes the file `output`
     std::string output;
     bool fresh_output = false;      // `output` was just claimed: no other name reaches it
+    bool cancelled = false;         // the command must not run (cancel_command)
     size_t split_arg = 0;           // the argument the hand-over splits by design; 0: none
 };
 
@@ -100,6 +101,7 @@ void start_command(const std::string& name, const char* fallback)
     cmd.has_output = false;
     cmd.output.clear();
     cmd.fresh_output = false;
+    cmd.cancelled = false;
     cmd.split_arg = 0;
 
     cmd.program = name;
@@ -150,9 +152,14 @@ void set_command_output(const std::string& name, bool fresh)
     cmd.fresh_output = fresh;
 }
 
+void cancel_command()
+{
+    cmd.cancelled = true;
+}
+
 void run_command(input_file* entry)
 {
-    int status;
+    int status = 1;
     // A pass's final output and the link's -o output are watched while their command runs,
     // so that a failed or interrupted run leaves there no file that the pass began to write
     // (platform.h).  A pass's final output that does not exist yet is claimed first, made new
@@ -160,12 +167,15 @@ void run_command(input_file* entry)
     // nothing to look up by identity.  (Looking up a name that is not there waits, on some
     // file systems, for the folder that other runs are busy creating and removing names in.)
     // Not the link's output, whose permissions the linker sets when it makes the file.
-    bool watched = cmd.has_output && !cmd.fresh_output && settings.verbose < VERBOSE_DRY_RUN;
+    bool watched = cmd.has_output && !cmd.fresh_output && !cmd.cancelled &&
+                   settings.verbose < VERBOSE_DRY_RUN;
     bool claimed = watched && plat_watch_output(cmd.output, entry != nullptr) == CLAIM_MADE;
-    if (cmd.has_output && is_input_name(cmd.output, entry, cmd.fresh_output || claimed)) {
+    if (cmd.cancelled) {
+        // Said where it was found.
+    } else if (cmd.has_output &&
+               is_input_name(cmd.output, entry, cmd.fresh_output || claimed)) {
         // Never let a pass or the link write over a file it reads or the user named.
         std::fprintf(stderr, MSG_OVERWRITE, cmd.output.c_str());
-        status = 1;
     } else {
         status = start_and_wait();
     }

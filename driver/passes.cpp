@@ -72,6 +72,7 @@ void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o)
         entry.file = settings.has_output ? settings.output_name : entry.base + "." + new_kind;
     } else {
         entry.file = new_temp_name();
+        if (entry.file.empty()) cancel_command();
         fresh = last_temp_claimed();
     }
     add_arg(entry.in_file);
