@@ -26,6 +26,8 @@ constexpr const char* MSG_HANDOVER_TOO_LONG =
     "Unable to execute %s: the command is too long to hand over through VEKARGZ\n";
 constexpr const char* MSG_CANNOT_CLAIM = "Cannot create %s: %s\n";
 constexpr const char* MSG_NO_FREE_TEMP = "No free temporary name: %s to %s are all in use\n";
+constexpr const char* MSG_WAITING_FOR_LEFT =
+    "warning: %s left processes running; waiting for them to end.\n";
 constexpr const char* MSG_RM = "rm %s\n";
 constexpr const char* MSG_UNLINK_FAILED = "Error unlinking %s\n";
 constexpr const char* MSG_LINK_UNUSED = "warning: linker option %s unused.\n";

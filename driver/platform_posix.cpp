@@ -7,6 +7,7 @@
 #include "file_identity_posix.h"
 #include "held_files.h"
 #include "interrupts_posix.h"
+#include "messages.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -49,6 +50,8 @@ const size_t JOB_SIGNAL_COUNT = sizeof JOB_SIGNALS / sizeof JOB_SIGNALS[0];
 // killed, and the step of every wait that polls.
 const int GRACE_STEPS = 100;
 const long STEP_NS = 10000000;  // 10 ms
+// How long the driver waits for what an ended pass left running before it says so.
+const int NOTICE_STEPS = 100;
 
 // What the handlers read, never half written: each is one atomic store, and the list and the
 // claimed output change only while the interrupts are put off (held_change).  The pass leads
@@ -248,11 +251,20 @@ void on_continue(int sig)
     errno = saved;
 }
 
+// Said once, when the processes a pass left running hold the run for a second.
+void tell_waiting(const std::string& program)
+{
+    std::fprintf(stderr, MSG_WAITING_FOR_LEFT, program.c_str());
+}
+
 // Where the driver does not reap orphans, after the pass has ended and been reaped: waits
 // until no process of its group is left.
-void wait_for_group(pid_t group)
+void wait_for_group(pid_t group, const std::string& program)
 {
-    while (group_has_members(group)) pause_step();
+    for (int steps = 0; group_has_members(group); steps++) {
+        if (steps == NOTICE_STEPS) tell_waiting(program);
+        pause_step();
+    }
 }
 
 #ifdef __linux__
@@ -261,19 +273,29 @@ void wait_for_group(pid_t group)
 // the start (start_child), so each wait on the group takes one that has ended, the pass among
 // them, until none is left: a pass that leaves nothing behind, the usual case, costs two
 // calls.  That wait also reaps the pass, so running_child is cleared first; the handlers signal
-// the group, which holds a child of the driver until the end.  Returns the pass's wait status,
+// the group, which holds a child of the driver until the end.  Once the pass has ended, the
+// rest is polled for a second, so that a long wait is said.  Returns the pass's wait status,
 // or -1 when it could not be waited for.
-int wait_for_pass_and_group(pid_t pid)
+int wait_for_pass_and_group(pid_t pid, const std::string& program)
 {
     running_child = 0;
     int status = -1;
+    int polls = -1;  // from the end of the pass on: the steps waited for the rest
     siginfo_t info;
     for (;;) {
         info.si_pid = 0;
-        if (waitid(P_PGID, id_t(pid), &info, WEXITED) == 0) {
-            if (info.si_pid == pid)
+        int poll = polls >= 0 && polls < NOTICE_STEPS ? WNOHANG : 0;
+        if (waitid(P_PGID, id_t(pid), &info, WEXITED | poll) == 0) {
+            if (info.si_pid == pid) {
                 status = info.si_code == CLD_EXITED ? W_EXITCODE(info.si_status & 0xff, 0)
                                                     : W_EXITCODE(0, info.si_status);
+                polls = 0;
+            } else if (info.si_pid == 0) {  // the rest still runs
+                if (++polls == NOTICE_STEPS)
+                    tell_waiting(program);
+                else
+                    pause_step();
+            }
         } else if (errno != EINTR) {
             break;
         }
@@ -506,7 +528,7 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     bool reaped;
 #ifdef __linux__
     if (reaps_orphans) {
-        status = wait_for_pass_and_group(pid);
+        status = wait_for_pass_and_group(pid, program);
         reaped = status >= 0;
     } else
 #endif
@@ -526,7 +548,7 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
         int got;
         while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
-        wait_for_group(pid);
+        wait_for_group(pid, program);
         reaped = waited >= 0 && got >= 0;
     }
     running_group = 0;

@@ -8,6 +8,7 @@
 
 #include "file_identity_windows.h"
 #include "held_files.h"
+#include "messages.h"
 #include "quote_argument.h"
 #include "utf8_names.h"
 
@@ -25,6 +26,7 @@ const size_t MAX_COMMAND_LINE = 32767;  // UTF-16 units, the terminating null in
 const DWORD UNTOUCHED_TIME = 1;  // a claimed file's write time, in 100 ns units of 1601
 const DWORD STATUS_OF_CTRL_C = 0xC000013A;  // how a program ended by Ctrl-C exits
 const DWORD JOB_POLL_MS = 5;  // the step of a wait for the job's last process
+const DWORD NOTICE_MS = 1000;  // a wait for what a pass left that is said
 
 // What the console control handler reads, which runs in a thread of its own: changed only
 // under `lock`.
@@ -60,15 +62,20 @@ void make_job()
 }
 
 // Waits until no process of the job is left: after a pass has ended, what it left running
-// may still write its files.  Nothing left, the usual case, costs one call.
-void wait_for_job()
+// may still write its files.  Nothing left, the usual case, costs one call.  With `program`,
+// a wait of a second is said once.
+void wait_for_job(const char* program = nullptr)
 {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
-    while (job &&
-           QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info,
-                                     sizeof info, nullptr) &&
-           info.ActiveProcesses > 0)
+    for (DWORD waited = 0;
+         job &&
+         QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                   nullptr) &&
+         info.ActiveProcesses > 0;
+         waited += JOB_POLL_MS) {
+        if (program && waited == NOTICE_MS) std::fprintf(stderr, MSG_WAITING_FOR_LEFT, program);
         Sleep(JOB_POLL_MS);
+    }
 }
 
 // The interrupt's removal of one held name (held_remove_all).
@@ -208,7 +215,7 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     LeaveCriticalSection(&lock);
     if (!started) return PLAT_CANNOT_START;
     WaitForSingleObject(pi.hProcess, INFINITE);
-    wait_for_job();
+    wait_for_job(program.c_str());
     EnterCriticalSection(&lock);
     running_child = nullptr;
     LeaveCriticalSection(&lock);

@@ -331,18 +331,32 @@ TEST_F(DriverUnderBuilds, InterruptReachesThePassWholeTree)
 }
 
 // A wrapper that starts the real compiler in the background and ends first: the assembler
-// starts once the real compiler has ended, and the object is whole.
+// starts once the real compiler has ended, and the object is whole.  A wait of more than a
+// second is said once.
 TEST_F(DriverUnderBuilds, PassLeftRunningInTheBackgroundIsWaitedFor)
 {
     put("a.c", "a\n");
-    wrap_compiler("FAKE_PASS_SLEEP=300 \"$bin/real-cc1\" \"$@\" &\nexit 0\n");
-    start_options o;
-    o.env = {{"FAKE_PASS_CARRY", "1"}};
-    int status = finish_soon(start({"-c", "a.c"}, o));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(get("err.0"), "");
-    EXPECT_EQ(get("a.o"), std::string("a\nvek-cpp.exe output\n") + REAL_CC1 + "kalvm.exe output\n");
-    EXPECT_EQ(temps(), std::vector<std::string>());
+    struct {
+        const char* sleep_ms;
+        const char* err;
+    } cases[] = {
+        {"300", ""},
+        {"1500",
+         "warning: C:\\tools/bin/vek-cc1.exe left processes running; waiting for them to end.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sleep_ms);
+        wrap_compiler(std::string("FAKE_PASS_SLEEP=") + c.sleep_ms +
+                      " \"$bin/real-cc1\" \"$@\" &\nexit 0\n");
+        start_options o;
+        o.env = {{"FAKE_PASS_CARRY", "1"}};
+        int status = finish_soon(start({"-c", "a.c"}, o));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(get("err.0"), c.err);
+        EXPECT_EQ(get("a.o"),
+                  std::string("a\nvek-cpp.exe output\n") + REAL_CC1 + "kalvm.exe output\n");
+        EXPECT_EQ(temps(), std::vector<std::string>());
+    }
 }
 
 // Ctrl-Z: SIGTSTP to vek stops the real compiler under the wrapper as well as vek; SIGCONT to
