@@ -51,7 +51,7 @@ const size_t JOB_SIGNAL_COUNT = sizeof JOB_SIGNALS / sizeof JOB_SIGNALS[0];
 const int GRACE_STEPS = 100;
 const long STEP_NS = 10000000;  // 10 ms
 // How long the driver waits for what an ended pass left running before it says so.
-const int NOTICE_STEPS = 100;
+const long long NOTICE_NS = 1000000000;
 
 // What the handlers read, never half written: each is one atomic store, and the list and the
 // claimed output change only while the interrupts are put off (held_change).  The pass leads
@@ -79,6 +79,13 @@ pid_t driver_pid = 0;                // the driver's own process number
 // Set once per run where the kernel makes the driver the parent of its passes' orphans
 // (Linux): every process left of a pass is then a child of the driver, waited for as one.
 bool reaps_orphans = false;
+
+long long monotonic_ns()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000000000 + t.tv_nsec;
+}
 
 void pause_step()
 {
@@ -261,8 +268,13 @@ void tell_waiting(const std::string& program)
 // until no process of its group is left.
 void wait_for_group(pid_t group, const std::string& program)
 {
-    for (int steps = 0; group_has_members(group); steps++) {
-        if (steps == NOTICE_STEPS) tell_waiting(program);
+    long long told_at = monotonic_ns() + NOTICE_NS;
+    bool told = false;
+    while (group_has_members(group)) {
+        if (!told && monotonic_ns() >= told_at) {
+            tell_waiting(program);
+            told = true;
+        }
         pause_step();
     }
 }
@@ -280,21 +292,24 @@ int wait_for_pass_and_group(pid_t pid, const std::string& program)
 {
     running_child = 0;
     int status = -1;
-    int polls = -1;  // from the end of the pass on: the steps waited for the rest
+    bool polling = false;  // from the end of the pass until the wait is said
+    long long tell_at = 0;
     siginfo_t info;
     for (;;) {
         info.si_pid = 0;
-        int poll = polls >= 0 && polls < NOTICE_STEPS ? WNOHANG : 0;
-        if (waitid(P_PGID, id_t(pid), &info, WEXITED | poll) == 0) {
+        if (waitid(P_PGID, id_t(pid), &info, WEXITED | (polling ? WNOHANG : 0)) == 0) {
             if (info.si_pid == pid) {
                 status = info.si_code == CLD_EXITED ? W_EXITCODE(info.si_status & 0xff, 0)
                                                     : W_EXITCODE(0, info.si_status);
-                polls = 0;
+                polling = true;
+                tell_at = monotonic_ns() + NOTICE_NS;
             } else if (info.si_pid == 0) {  // the rest still runs
-                if (++polls == NOTICE_STEPS)
+                if (monotonic_ns() >= tell_at) {
                     tell_waiting(program);
-                else
+                    polling = false;
+                } else {
                     pause_step();
+                }
             }
         } else if (errno != EINTR) {
             break;

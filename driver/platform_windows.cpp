@@ -67,13 +67,16 @@ void make_job()
 void wait_for_job(const char* program = nullptr)
 {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
-    for (DWORD waited = 0;
-         job &&
-         QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
-                                   nullptr) &&
-         info.ActiveProcesses > 0;
-         waited += JOB_POLL_MS) {
-        if (program && waited == NOTICE_MS) std::fprintf(stderr, MSG_WAITING_FOR_LEFT, program);
+    ULONGLONG tell_at = 0;
+    while (job &&
+           QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info,
+                                     sizeof info, nullptr) &&
+           info.ActiveProcesses > 0) {
+        if (program && tell_at == 0) tell_at = GetTickCount64() + NOTICE_MS;
+        if (program && GetTickCount64() >= tell_at) {
+            std::fprintf(stderr, MSG_WAITING_FOR_LEFT, program);
+            program = nullptr;
+        }
         Sleep(JOB_POLL_MS);
     }
 }

@@ -341,7 +341,7 @@ TEST_F(DriverUnderBuilds, PassLeftRunningInTheBackgroundIsWaitedFor)
         const char* err;
     } cases[] = {
         {"300", ""},
-        {"1500",
+        {"3000",
          "warning: C:\\tools/bin/vek-cc1.exe left processes running; waiting for them to end.\n"},
     };
     for (const auto& c : cases) {
