@@ -79,6 +79,11 @@ std::string plat_claim_error();
 // does not split; true when it was removed.
 bool plat_release_file(const std::string& path, bool remove);
 
+// Stops holding a claimed file and renames it to `to`, replacing a file of that name, in one
+// step that an interrupt does not split (POSIX rename, Windows MoveFileExW); true when renamed.
+// The claimed file is left held when the rename fails.
+bool plat_release_renamed(const std::string& path, const std::string& to);
+
 // Watching the final output of a pass or of the link while it runs, a name the user owns: a
 // failed or interrupted run must not leave a file there that a build tool takes as finished.
 // With `claim`, a name that does not exist is first claimed as plat_claim_file claims one
@@ -101,6 +106,11 @@ inline bool output_begun(bool exists_now, const plat_file_stamp& now, bool exist
 {
     return exists_now && (!existed || !(now == before));
 }
+
+// The host's names: is `name` absolute (found from no folder), and is `c` a character that
+// ends a folder's part of a name?
+bool plat_is_absolute(const std::string& name);
+bool plat_is_separator(char c);
 
 // The driver's process id: unique among the runs that live at one time.
 unsigned long plat_process_id();
