@@ -15,7 +15,9 @@
 // Opens the file `name` (UTF-8) as std::fopen does, through the wide call.
 std::FILE* open_file(const char* name, const char* mode);
 
-// UTF-8 to UTF-16 and back.  A byte that is not UTF-8 and a lone surrogate become U+FFFD.
+// UTF-8 to UTF-16 and back, without loss for every UTF-16 name: a lone surrogate travels as
+// the three bytes of its value and comes back as itself.  A byte that is not UTF-8 becomes
+// U+FFFD.
 std::wstring to_utf16(const std::string& text);
 std::string to_utf8(const wchar_t* text, size_t length);
 std::string to_utf8(const std::wstring& text);

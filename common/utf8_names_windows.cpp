@@ -37,21 +37,76 @@ BOOL WINAPI on_console_event(DWORD)
 
 }  // namespace
 
+// The conversions are lossless for every name Windows can hold: a lone surrogate, which NTFS
+// allows in a name and UTF-8 cannot hold, is carried as the three bytes its value would take
+// (ED A0 80 to ED BF BF) and turned back into the same unit.  A byte that is not UTF-8
+// becomes U+FFFD.
 std::wstring to_utf16(const std::string& text)
 {
-    if (text.empty()) return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), &wide[0], n);
+    std::wstring wide;
+    wide.reserve(text.size());
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        unsigned c = *p;
+        int more = c < 0x80                ? 0
+                   : c >= 0xC2 && c < 0xE0 ? 1
+                   : c >= 0xE0 && c < 0xF0 ? 2
+                   : c >= 0xF0 && c < 0xF5 ? 3
+                                           : -1;
+        unsigned code = more == 0 ? c : more == 1 ? c & 0x1F : more == 2 ? c & 0x0F : c & 0x07;
+        bool ok = more >= 0 && end - p > more;
+        for (int k = 1; ok && k <= more; k++) {
+            if ((p[k] & 0xC0) != 0x80) ok = false;
+            code = code << 6 | (p[k] & 0x3F);
+        }
+        // Overlong forms and values beyond U+10FFFF are no UTF-8.
+        if (ok && more == 2 && code < 0x800) ok = false;
+        if (ok && more == 3 && (code < 0x10000 || code > 0x10FFFF)) ok = false;
+        if (!ok) {
+            wide.push_back(L'\xFFFD');
+            p++;
+            continue;
+        }
+        p += more + 1;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            wide.push_back(wchar_t(0xD800 | code >> 10));
+            wide.push_back(wchar_t(0xDC00 | (code & 0x3FF)));
+        } else {
+            wide.push_back(wchar_t(code));
+        }
+    }
     return wide;
 }
 
 std::string to_utf8(const wchar_t* text, size_t length)
 {
-    if (length == 0) return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, int(length), nullptr, 0, nullptr, nullptr);
-    std::string narrow(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, int(length), &narrow[0], n, nullptr, nullptr);
+    std::string narrow;
+    narrow.reserve(length);
+    for (size_t k = 0; k < length; k++) {
+        unsigned code = unsigned(text[k]) & 0xFFFF;
+        unsigned next = k + 1 < length ? unsigned(text[k + 1]) & 0xFFFF : 0;
+        if (code >= 0xD800 && code < 0xDC00 && (next & 0xFC00) == 0xDC00) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (next - 0xDC00);
+            k++;
+        }
+        if (code < 0x80) {
+            narrow.push_back(char(code));
+        } else if (code < 0x800) {
+            narrow.push_back(char(0xC0 | code >> 6));
+            narrow.push_back(char(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {  // a lone surrogate too
+            narrow.push_back(char(0xE0 | code >> 12));
+            narrow.push_back(char(0x80 | (code >> 6 & 0x3F)));
+            narrow.push_back(char(0x80 | (code & 0x3F)));
+        } else {
+            narrow.push_back(char(0xF0 | code >> 18));
+            narrow.push_back(char(0x80 | (code >> 12 & 0x3F)));
+            narrow.push_back(char(0x80 | (code >> 6 & 0x3F)));
+            narrow.push_back(char(0x80 | (code & 0x3F)));
+        }
+    }
     return narrow;
 }
 

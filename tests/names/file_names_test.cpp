@@ -236,6 +236,41 @@ INSTANTIATE_TEST_SUITE_P(Scripts, FileNames, ::testing::ValuesIn(NAMES),
                              return std::string(info.param.script);
                          });
 
+// A name that UTF-8 cannot hold, a lone UTF-16 surrogate (NTFS allows one), is never changed
+// into another name: romweld does not write the existing file whose name has U+FFFD in its
+// place, and the driver hands a pass the name it was given.  The test runner starts the
+// programs through CreateProcessW, which carries the lone unit; the programs' UTF-8 holds it as
+// the three bytes of its value.
+TEST(FileNamesBeyondUtf8, LoneSurrogateIsCarriedWhole)
+{
+#ifndef _WIN32
+    GTEST_SKIP() << "POSIX names are bytes: nothing is converted";
+#else
+    const std::string lone = "X\xED\xA0\x80", replaced_name = "X\xEF\xBF\xBD";
+    std::string dir = make_temp_dir("surrogate");
+    exec_fields f;
+    write_file(dir + "/boot.out", make_exec(f, pattern(0x10, 1), pattern(0x10, 2)));
+    write_file(dir + "/" + replaced_name + ".bin", std::string("old\n"));
+    run_result r = run_simple(ROMWELD_PATH, {lone + ".bin", "boot.out"}, dir);
+    EXPECT_EQ(read_file(dir + "/" + replaced_name + ".bin"), "old\n") << r.err;
+
+    const std::string prefix = dir + "/tools";
+    make_dir(prefix + "/bin");
+    for (const char* pass : PASSES)
+        fs::copy_file(fs::u8path(RECORDING_PASS_PATH), fs::u8path(prefix + "/bin/" + pass));
+    run_spec spec;
+    spec.program = VEK_PATH;
+    spec.argv = {"vek", "-o", "prog", lone + ".o"};
+    spec.cwd = dir;
+    spec.set_env = {{"VEK_PREFIX", prefix}, {"FAKE_PASS_LOG", dir + "/log"}};
+    run_result link = run_program(spec);
+    EXPECT_EQ(link.status, 0) << link.err;
+    EXPECT_NE(read_file(dir + "/log").find(" " + lone + ".o "), std::string::npos)
+        << read_file(dir + "/log");
+    remove_tree(dir);
+#endif
+}
+
 // On a console the programs write UTF-8 with the console's output code page set to UTF-8.
 TEST(FileNamesOnAConsole, ShowAsUtf8)
 {
