@@ -41,6 +41,8 @@ std::map<std::string, std::string> folder_state(const std::string& dir)
             state[name] = "link to " + fs::read_symlink(e.path()).string();
         } else if (e.is_directory()) {
             state[name] = "folder";
+        } else if (!e.is_regular_file()) {
+            state[name] = "special file";  // a pipe is never read: that would wait for a writer
         } else {
             bytes b = read_bytes(e.path().string());
             state[name] = std::string(b.begin(), b.end());

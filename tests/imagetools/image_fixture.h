@@ -31,7 +31,7 @@ struct scratch {
 std::vector<std::string> names_in(const scratch& s);
 
 // What is in a folder: every name, with the bytes of a file or the target of a link (a folder
-// is only named).
+// or a special file is only named).
 std::map<std::string, std::string> folder_state(const std::string& dir);
 
 #endif
