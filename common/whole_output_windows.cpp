@@ -93,8 +93,8 @@ void unhold(const std::wstring& name)
 // INVALID_HANDLE_VALUE.
 HANDLE claim(whole_output& out, const char* tool)
 {
-    const std::string stem = folder_of(out.target) + "." + tool + "-" +
-                             std::to_string(static_cast<unsigned long>(GetCurrentProcessId())) + "-";
+    const unsigned long pid = GetCurrentProcessId();
+    const std::string stem = folder_of(out.target) + "." + tool + "-" + std::to_string(pid) + "-";
     for (int n = 0; n < MAX_CLAIM_TRIES; n++) {
         out.claimed = stem + std::to_string(n) + ".tmp";
         std::wstring wide = to_utf16(out.claimed);

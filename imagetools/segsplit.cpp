@@ -24,9 +24,7 @@ const char MSG_OUTPUT_TWICE[] = "Output file would overwrite another output file
 
 // The arguments: the executable, then the three outputs in the order they are written.
 constexpr int ARG_INPUT = 1;
-constexpr int ARG_TEXT = 2;
-constexpr int ARG_DATA = 3;
-constexpr int ARG_SIZES = 4;
+constexpr int ARG_FIRST_OUTPUT = 2;
 
 // The outputs by their place among the three.
 constexpr int OUT_TEXT = 0;
@@ -91,9 +89,9 @@ int run(int argc, char** argv)
 
     // Creating an output that is the executable itself would empty it before it is read; one
     // that is another output would empty the segment written there.
-    for (int i = ARG_TEXT; i <= ARG_SIZES; i++)
-        if (same_file(argv[ARG_INPUT], argv[i])) return fail(MSG_OVERWRITE);
-    for (int k = 0; k < OUTPUT_COUNT; k++) resolve_output(argv[ARG_TEXT + k], outputs[k]);
+    for (int k = 0; k < OUTPUT_COUNT; k++)
+        if (same_file(argv[ARG_INPUT], argv[ARG_FIRST_OUTPUT + k])) return fail(MSG_OVERWRITE);
+    for (int k = 0; k < OUTPUT_COUNT; k++) resolve_output(argv[ARG_FIRST_OUTPUT + k], outputs[k]);
     if (outputs_meet()) return fail(MSG_OUTPUT_TWICE);
 
     if (!seek_to(st.input, a_hlen)) return fail(MSG_SEEK_TEXT);

@@ -226,8 +226,10 @@ TEST(Segsplit, RefusesOutputsThatMeetOnlyOnceMade)
         write_file(s.path("a.out"), make_exec(exec_fields(), pattern(0x30, 8), pattern(0x18, 9)));
         fs::create_directory(s.path("sub"));
         std::error_code ec;
-        if (c.link == "here") fs::create_directory_symlink(".", s.path(c.link), ec);
-        else if (!c.link.empty()) fs::create_symlink("t.bin", s.path(c.link), ec);
+        if (c.link == "here")
+            fs::create_directory_symlink(".", s.path(c.link), ec);
+        else if (!c.link.empty())
+            fs::create_symlink("t.bin", s.path(c.link), ec);
         if (ec) {
             std::cout << "case not run here: " << c.what << ": " << ec.message() << "\n";
             continue;
