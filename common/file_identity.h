@@ -4,6 +4,8 @@
 #ifndef VEK_COMMON_FILE_IDENTITY_H
 #define VEK_COMMON_FILE_IDENTITY_H
 
+#include <string>
+
 // The identity of an existing file, the same whatever name reaches it.
 struct file_id {
     unsigned long long volume = 0;
@@ -17,8 +19,21 @@ inline bool operator==(const file_id& a, const file_id& b)
 // Fills `id` for the file that `path` names, following links; false when there is none.
 bool file_identity(const char* path, file_id& id);
 
-// Do two names spell the same file by the host's rules (case matters on POSIX, not on Windows)?
+// The spelling of a name as the file system reads it, which two names share exactly when
+// same_name holds: a relative name taken against the current folder, "." and empty components
+// dropped, ".." taken against its parent, and on Windows either slash a backslash and the case
+// folded.  Nothing is looked up, so it serves names that do not exist yet.
+std::string name_key(const char* name);
+
+// Do two names spell the same file by the host's rules (case matters on POSIX, not on
+// Windows), once each is cleaned up as name_key does?
 bool same_name(const char* a, const char* b);
+
+// For the host halves: `root` followed by the components of `rest` (split at any of `seps`),
+// "." and empty ones dropped and ".." taking away the one before it, never the root; joined
+// by `sep`.
+std::string join_clean(const std::string& root, const std::string& rest, char sep,
+                       const char* seps);
 
 // True when both names are the same by the host's rules or refer to one existing file.
 bool same_file(const char* a, const char* b);

@@ -3,7 +3,9 @@
 #include "file_identity.h"
 #include "file_identity_posix.h"
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -15,4 +17,12 @@ bool file_identity(const char* path, file_id& id)
     return true;
 }
 
-bool same_name(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+std::string name_key(const char* name)
+{
+    if (!*name) return name;
+    if (*name == '/') return join_clean("/", name, '/', "/");
+    char cwd[PATH_MAX];
+    // Without the current folder the name is cleaned up as a relative one.
+    if (!getcwd(cwd, sizeof cwd)) return join_clean("", name, '/', "/");
+    return join_clean("/", std::string(cwd) + "/" + name, '/', "/");
+}

@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 bool file_information(const char* path, bool follow_links, BY_HANDLE_FILE_INFORMATION& info)
 {
@@ -28,4 +30,76 @@ bool file_identity(const char* path, file_id& id)
     return true;
 }
 
-bool same_name(const char* a, const char* b) { return _stricmp(a, b) == 0; }
+namespace {
+
+const char SEPARATORS[] = "\\/";
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_drive(const std::string& s)
+{
+    return s.size() >= 2 && s[1] == ':' && std::isalpha((unsigned char)s[0]);
+}
+
+std::string current_folder()
+{
+    DWORD length = GetCurrentDirectoryW(0, nullptr);
+    if (length == 0) return std::string();
+    std::wstring wide(length, L'\0');
+    length = GetCurrentDirectoryW(length, &wide[0]);
+    wide.resize(length);
+    return to_utf8(wide);
+}
+
+// An absolute name, or the relative name itself when the current folder is not known: its root
+// (a drive's, a share's, or none) and the rest, cleaned up.
+std::string clean_name(const std::string& s)
+{
+    if (is_drive(s) && s.size() > 2 && is_separator(s[2]))
+        return join_clean(s.substr(0, 2) + "\\", s.substr(3), '\\', SEPARATORS);
+    if (s.size() > 2 && is_separator(s[0]) && is_separator(s[1])) {
+        // \\server\share\...: the server and the share are the root.
+        size_t server_end = s.find_first_of(SEPARATORS, 2);
+        size_t share_end = server_end == std::string::npos
+                               ? server_end
+                               : s.find_first_of(SEPARATORS, server_end + 1);
+        if (share_end == std::string::npos)
+            return join_clean("\\\\", s.substr(2), '\\', SEPARATORS);
+        std::string root = "\\\\" + s.substr(2, server_end - 2) + "\\" +
+                           s.substr(server_end + 1, share_end - server_end - 1) + "\\";
+        return join_clean(root, s.substr(share_end + 1), '\\', SEPARATORS);
+    }
+    return join_clean("", s, '\\', SEPARATORS);
+}
+
+}  // namespace
+
+std::string name_key(const char* name)
+{
+    std::string s = name;
+    // A \\?\ or \\.\ name is taken literally by the system: it is compared as it stands.
+    bool literal = s.size() >= 4 && is_separator(s[0]) && is_separator(s[1]) &&
+                   (s[2] == '?' || s[2] == '.') && is_separator(s[3]);
+    if (!literal && !s.empty()) {
+        bool absolute = (is_drive(s) && s.size() > 2 && is_separator(s[2])) ||
+                        (s.size() > 1 && is_separator(s[0]) && is_separator(s[1]));
+        if (!absolute) {
+            std::string cwd = current_folder();
+            if (!cwd.empty()) {
+                if (is_separator(s[0]))  // the root of the current drive
+                    s = cwd.substr(0, is_drive(cwd) ? 2 : 0) + s;
+                else if (is_drive(s))  // C:name, relative to C:'s current folder
+                    s = is_drive(cwd) && std::toupper((unsigned char)cwd[0]) ==
+                                             std::toupper((unsigned char)s[0])
+                            ? cwd + "\\" + s.substr(2)
+                            : s.substr(0, 2) + "\\" + s.substr(2);
+                else
+                    s = cwd + "\\" + s;
+            }
+        }
+        s = clean_name(s);
+    }
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}

@@ -22,6 +22,7 @@ struct command {
     bool has_output = false;        // the command writes the file `output`
     std::string output;
     bool fresh_output = false;      // `output` was just claimed: no other name reaches it
+    bool cancelled = false;         // the command must not run (cancel_command)
     size_t split_arg = 0;           // the argument the hand-over splits by design; 0: none
 };
 
@@ -100,6 +101,7 @@ void start_command(const std::string& name, const char* fallback)
     cmd.has_output = false;
     cmd.output.clear();
     cmd.fresh_output = false;
+    cmd.cancelled = false;
     cmd.split_arg = 0;
 
     cmd.program = name;
@@ -150,28 +152,34 @@ void set_command_output(const std::string& name, bool fresh)
     cmd.fresh_output = fresh;
 }
 
+void cancel_command()
+{
+    cmd.cancelled = true;
+}
+
 void run_command(input_file* entry)
 {
-    int status;
-    // A pass's final output that does not exist yet is claimed first, made new and empty as a
-    // temporary is: a file made new is none of the inputs, so the guard has nothing to look up
-    // by identity.  (Looking up a name that is not there waits, on some file systems, for the
-    // folder that other runs are busy creating and removing names in.)  The pass writes into
-    // the claimed file, or replaces it; one left as made goes again, so the name ends as the
-    // pass left it, as without the claim.  Not the link's output, whose permissions the
-    // linker sets when it makes the file.
-    plat_file_stamp made;
-    bool claimed = entry && cmd.has_output && !cmd.fresh_output &&
-                   settings.verbose < VERBOSE_DRY_RUN &&
-                   plat_claim_output(cmd.output, made) == CLAIM_MADE;
-    if (cmd.has_output && is_input_name(cmd.output, entry, cmd.fresh_output || claimed)) {
+    int status = 1;
+    // A pass's final output and the link's -o output are watched while their command runs,
+    // so that a failed or interrupted run leaves there no file that the pass began to write
+    // (platform.h).  A pass's final output that does not exist yet is claimed first, made new
+    // and empty as a temporary is: a file made new is none of the inputs, so the guard has
+    // nothing to look up by identity.  (Looking up a name that is not there waits, on some
+    // file systems, for the folder that other runs are busy creating and removing names in.)
+    // Not the link's output, whose permissions the linker sets when it makes the file.
+    bool watched = cmd.has_output && !cmd.fresh_output && !cmd.cancelled &&
+                   settings.verbose < VERBOSE_DRY_RUN;
+    bool claimed = watched && plat_watch_output(cmd.output, entry != nullptr) == CLAIM_MADE;
+    if (cmd.cancelled) {
+        // Said where it was found.
+    } else if (cmd.has_output &&
+               is_input_name(cmd.output, entry, cmd.fresh_output || claimed)) {
         // Never let a pass or the link write over a file it reads or the user named.
         std::fprintf(stderr, MSG_OVERWRITE, cmd.output.c_str());
-        status = 1;
     } else {
         status = start_and_wait();
     }
-    if (claimed) plat_release_output(plat_file_untouched(cmd.output, made));
+    if (watched) plat_end_watch(status != 0);
     if (status != 0) {
         if (entry) entry->kind = KIND_FAILED;
         note_failure();

@@ -6,6 +6,7 @@
 
 #include "driver.h"
 #include "messages.h"
+#include "stdout_status.h"
 
 std::vector<input_file> input_files;
 
@@ -31,6 +32,7 @@ void usage(bool bad_argument)
         // A version request; a command line with a bad argument still fails.
         std::printf(MSG_VERSION, name, VEK_VERSION_TEXT);
         std::printf(MSG_USAGE, name);
+        if (stdout_failed()) fatal(MSG_WRITE_STDOUT);
         std::exit(bad_argument ? 1 : 0);
     }
     std::fprintf(stderr, MSG_USAGE, name);

@@ -222,10 +222,13 @@ void add_pass_options(char pass);  // the options of a pass letter FOR_*, in the
 void add_target_flag();
 // `fresh`: the output is a file this run has just made, which no other name reaches.
 void set_command_output(const std::string& name, bool fresh = false);
+void cancel_command();  // the command cannot run (said already): run_command fails it
 void run_command(input_file* entry);
 
 // temp_files.cpp: temporary names.
-std::string new_temp_name();  // claimed for this run (a dry run only counts)
+// Claimed for this run (a dry run only counts); empty when no name could be claimed, which
+// has been said and fails the run.
+std::string new_temp_name();
 bool last_temp_claimed();     // the name new_temp_name gave is a file this run made
 void check_temp_written(const std::string& name);  // after the pass that should write it
 void remove_temps();

@@ -10,6 +10,7 @@ constexpr const char* MSG_FATAL = "%s: Fatal error: %s.\n";
 constexpr const char* MSG_VERSION = "%s: version %s\n";
 constexpr const char* MSG_USAGE = "Usage: %s [-ansi] [-options] [-o output] file [files].\n";
 constexpr const char* MSG_NO_MEMORY = "Out of memory";
+constexpr const char* MSG_WRITE_STDOUT = "Cannot write standard output";
 constexpr const char* MSG_NO_VALUE = "Last option requires an argument";
 constexpr const char* MSG_ONE_STOP = "only one option from -E -P -S -c allowed";
 constexpr const char* MSG_ONE_OUTPUT = "only one -o option allowed";
@@ -23,10 +24,15 @@ constexpr const char* MSG_CANNOT_CARRY =
     "Unable to execute %s: the command is too long to start with its arguments whole\n";
 constexpr const char* MSG_HANDOVER_TOO_LONG =
     "Unable to execute %s: the command is too long to hand over through VEKARGZ\n";
+constexpr const char* MSG_CANNOT_CLAIM = "Cannot create %s: %s\n";
+constexpr const char* MSG_NO_FREE_TEMP = "No free temporary name: %s to %s are all in use\n";
+constexpr const char* MSG_WAITING_FOR_LEFT =
+    "warning: %s left processes running; waiting for them to end.\n";
 constexpr const char* MSG_RM = "rm %s\n";
 constexpr const char* MSG_UNLINK_FAILED = "Error unlinking %s\n";
 constexpr const char* MSG_LINK_UNUSED = "warning: linker option %s unused.\n";
 constexpr const char* MSG_LINK_UNKNOWN = "warning: unknown option %s passed to linker.\n";
+constexpr const char* MSG_INPUT_UNUSED = "warning: input file %s unused.\n";
 constexpr const char* MSG_NOT_RECOGNISED = "warning: option %s not recognised.\n";
 constexpr const char* MSG_I_UNUSED = "warning: linker option -i unused.\n";
 constexpr const char* MSG_X_UNUSED = "warning: linker option -x unused.\n";

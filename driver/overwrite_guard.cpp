@@ -18,7 +18,7 @@ struct id_hash {
 };
 
 bool indexed = false;
-std::unordered_set<std::string> named_keys;            // plat_name_key of each named input
+std::unordered_set<std::string> named_keys;            // name_key of each named input
 std::unordered_set<file_id, id_hash> named_ids;  // identity of each that exists
 
 void index_named_inputs()
@@ -27,7 +27,7 @@ void index_named_inputs()
     indexed = true;
     for (const input_file& f : input_files) {
         if (!f.named) continue;
-        named_keys.insert(plat_name_key(f.name));
+        named_keys.insert(name_key(f.name.c_str()));
         file_id id;
         if (file_identity(f.name.c_str(), id)) named_ids.insert(id);
     }
@@ -46,7 +46,7 @@ bool reaches(const std::string& name, const file_id* id, const std::string& othe
 bool reaches_a_named_input(const std::string& name, const file_id* id)
 {
     index_named_inputs();
-    if (named_keys.count(plat_name_key(name))) return true;
+    if (named_keys.count(name_key(name.c_str()))) return true;
     return id && named_ids.count(*id);
 }
 

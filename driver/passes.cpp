@@ -72,6 +72,7 @@ void set_pass_files(input_file& entry, bool final, char new_kind, bool with_o)
         entry.file = settings.has_output ? settings.output_name : entry.base + "." + new_kind;
     } else {
         entry.file = new_temp_name();
+        if (entry.file.empty()) cancel_command();
         fresh = last_temp_claimed();
     }
     add_arg(entry.in_file);
@@ -191,6 +192,14 @@ void assemble(input_file& entry)
     run_pass(entry);
 }
 
+// In a run that does not link, a file named as an input that no pass read makes nothing: the
+// user hears of it, whatever the target.
+void warn_if_unread(const input_file& entry)
+{
+    if (!settings.do_link && entry.named && entry.in_file.empty())
+        std::fprintf(stderr, MSG_INPUT_UNUSED, entry.name.c_str());
+}
+
 }  // namespace
 
 void run_passes()
@@ -198,7 +207,10 @@ void run_passes()
     const driver_settings& s = settings;
     for (input_file& entry : input_files) {
         if (run.error_count) break;
-        if (entry.kind == KIND_LINKER_INPUT) continue;
+        if (entry.kind == KIND_LINKER_INPUT) {
+            warn_if_unread(entry);
+            continue;
+        }
         if (s.opt_V) std::fprintf(stderr, MSG_FILE_NAME, entry.file.c_str());
         if (entry.kind == KIND_ASM_CPP_X) preprocess_asm(entry);
         if (entry.kind == KIND_ASM_CPP) preprocess_asm(entry);
@@ -208,5 +220,6 @@ void run_passes()
         if (entry.kind == KIND_PREPROCESSED && s.do_compile) compile_c(entry);
         if (entry.kind == KIND_ASM && s.optimize) optimize_asm(entry);
         if (entry.kind == KIND_ASM && s.do_assemble) assemble(entry);
+        warn_if_unread(entry);
     }
 }

@@ -46,9 +46,6 @@ bool plat_get_env(const char* name, std::string& value);
 bool plat_set_env(const char* name, const char* value);
 void plat_unset_env(const char* name);
 
-// The name in the form that two names share exactly when same_name (file_identity.h) holds.
-std::string plat_name_key(const std::string& name);
-
 // The state of a file as its own name shows it (a link is not followed): enough to tell
 // whether anyone wrote to the file since.
 struct plat_file_stamp {
@@ -76,17 +73,34 @@ inline bool plat_file_untouched(const std::string& path, const plat_file_stamp& 
 // plat_release_file: an interrupt removes the held files in the order held_files.h gives.
 enum plat_claim { CLAIM_MADE, CLAIM_TAKEN, CLAIM_FAILED };  // taken: the name exists
 plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp);
+// Why the last claim failed (CLAIM_FAILED), in the host's words.
+std::string plat_claim_error();
 // Stops holding a claimed file and, with `remove`, removes it, in one step that an interrupt
 // does not split; true when it was removed.
 bool plat_release_file(const std::string& path, bool remove);
 
-// Claiming a pass's final output, a name the user owns once it is written: made as
-// plat_claim_file makes a claimed file (`stamp` its state then), but an interrupt removes it
-// only while it is still as made, so a run ended early leaves the name as it found it or
-// with what the pass wrote.  One at a time; held until plat_release_output, which removes
-// it with `remove`, in one step that an interrupt does not split.
-plat_claim plat_claim_output(const std::string& path, plat_file_stamp& stamp);
-void plat_release_output(bool remove);
+// Watching the final output of a pass or of the link while it runs, a name the user owns: a
+// failed or interrupted run must not leave a file there that a build tool takes as finished.
+// With `claim`, a name that does not exist is first claimed as plat_claim_file claims one
+// (CLAIM_MADE), so that the overwrite guard has no name that is not there to look up.  While
+// the output is watched, an interrupt removes it if it is a regular file that the pass began to
+// write: one that was not there when the watch began (the claimed file included), or one that
+// has changed since.  Nothing else is ever removed: an earlier build's file that the pass never
+// touched, a device, a FIFO.  One output at a time.
+plat_claim plat_watch_output(const std::string& path, bool claim);
+// Ends the watch.  After a failed pass (`failed`) the output goes as an interrupt would remove
+// it; a claimed file that the pass left as made goes in any case, so that the name ends as the
+// pass left it.  In one step that an interrupt does not split.
+void plat_end_watch(bool failed);
+
+// Was the file at a watched name begun by the pass: `now` its state (links followed),
+// `existed` and `before` its state when the watch began?  Shared by both hosts' halves and
+// their interrupt handlers; allocates nothing.
+inline bool output_begun(bool exists_now, const plat_file_stamp& now, bool existed,
+                         const plat_file_stamp& before)
+{
+    return exists_now && (!existed || !(now == before));
+}
 
 // The driver's process id: unique among the runs that live at one time.
 unsigned long plat_process_id();

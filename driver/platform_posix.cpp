@@ -7,6 +7,7 @@
 #include "file_identity_posix.h"
 #include "held_files.h"
 #include "interrupts_posix.h"
+#include "messages.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -49,6 +50,8 @@ const size_t JOB_SIGNAL_COUNT = sizeof JOB_SIGNALS / sizeof JOB_SIGNALS[0];
 // killed, and the step of every wait that polls.
 const int GRACE_STEPS = 100;
 const long STEP_NS = 10000000;  // 10 ms
+// How long the driver waits for what an ended pass left running before it says so.
+const int NOTICE_STEPS = 100;
 
 // What the handlers read, never half written: each is one atomic store, and the list and the
 // claimed output change only while the interrupts are put off (held_change).  The pass leads
@@ -56,8 +59,13 @@ const long STEP_NS = 10000000;  // 10 ms
 volatile sig_atomic_t running_child = 0;  // the program plat_run waits for; 0 when none
 volatile sig_atomic_t running_group = 0;  // its process group, until no process is left in it
 held_list held;  // claimed files still held
-char* held_output = nullptr;        // the claimed final output (plat_claim_output), or null
-plat_file_stamp held_output_stamp;  // its state as made
+// The watched final output (plat_watch_output), or null; whether it was there when the watch
+// began (not when it was claimed) and its state then, links followed.
+char* watched_output = nullptr;
+bool watched_existed = false;
+bool watched_claimed = false;  // made by the watch's claim
+plat_file_stamp watched_before;
+int claim_errno = 0;  // why the last claim failed
 
 // While a claim or a release changes the held list or the claimed output, an interrupt is put
 // off: the handler notes its signal and returns, and the end of the change takes it.  That is
@@ -136,15 +144,25 @@ void remove_held_name(const char* name)
     unlink(name);
 }
 
-// The interrupt's removal of the claimed output, while no one has written it.
-// Async-signal-safe.
-void remove_untouched_output()
+// The state of the file `path` leads to, and whether it is a regular file.  Async-signal-safe.
+bool followed_stamp(const char* path, plat_file_stamp& stamp, bool& regular)
 {
     struct stat st;
+    if (stat(path, &st) != 0) return false;
+    fill_stamp(st, stamp);
+    regular = S_ISREG(st.st_mode);
+    return true;
+}
+
+// Removes the watched output if the pass began to write it (platform.h).  Async-signal-safe.
+void remove_begun_output()
+{
     plat_file_stamp now;
-    if (!held_output || lstat(held_output, &st) != 0) return;
-    fill_stamp(st, now);
-    if (now == held_output_stamp) unlink(held_output);
+    bool regular = false;
+    if (!watched_output) return;
+    bool exists = followed_stamp(watched_output, now, regular);
+    if (regular && output_begun(exists, now, watched_existed, watched_before))
+        unlink(watched_output);
 }
 
 // What an interrupt does, run by the handler or at the end of the change that put it off, with
@@ -168,7 +186,7 @@ void remove_untouched_output()
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    remove_untouched_output();
+    remove_begun_output();
     held_remove_all(held, remove_held_name);
     end_by_signal(sig);
 }
@@ -233,11 +251,20 @@ void on_continue(int sig)
     errno = saved;
 }
 
+// Said once, when the processes a pass left running hold the run for a second.
+void tell_waiting(const std::string& program)
+{
+    std::fprintf(stderr, MSG_WAITING_FOR_LEFT, program.c_str());
+}
+
 // Where the driver does not reap orphans, after the pass has ended and been reaped: waits
 // until no process of its group is left.
-void wait_for_group(pid_t group)
+void wait_for_group(pid_t group, const std::string& program)
 {
-    while (group_has_members(group)) pause_step();
+    for (int steps = 0; group_has_members(group); steps++) {
+        if (steps == NOTICE_STEPS) tell_waiting(program);
+        pause_step();
+    }
 }
 
 #ifdef __linux__
@@ -246,19 +273,29 @@ void wait_for_group(pid_t group)
 // the start (start_child), so each wait on the group takes one that has ended, the pass among
 // them, until none is left: a pass that leaves nothing behind, the usual case, costs two
 // calls.  That wait also reaps the pass, so running_child is cleared first; the handlers signal
-// the group, which holds a child of the driver until the end.  Returns the pass's wait status,
+// the group, which holds a child of the driver until the end.  Once the pass has ended, the
+// rest is polled for a second, so that a long wait is said.  Returns the pass's wait status,
 // or -1 when it could not be waited for.
-int wait_for_pass_and_group(pid_t pid)
+int wait_for_pass_and_group(pid_t pid, const std::string& program)
 {
     running_child = 0;
     int status = -1;
+    int polls = -1;  // from the end of the pass on: the steps waited for the rest
     siginfo_t info;
     for (;;) {
         info.si_pid = 0;
-        if (waitid(P_PGID, id_t(pid), &info, WEXITED) == 0) {
-            if (info.si_pid == pid)
+        int poll = polls >= 0 && polls < NOTICE_STEPS ? WNOHANG : 0;
+        if (waitid(P_PGID, id_t(pid), &info, WEXITED | poll) == 0) {
+            if (info.si_pid == pid) {
                 status = info.si_code == CLD_EXITED ? W_EXITCODE(info.si_status & 0xff, 0)
                                                     : W_EXITCODE(0, info.si_status);
+                polls = 0;
+            } else if (info.si_pid == 0) {  // the rest still runs
+                if (++polls == NOTICE_STEPS)
+                    tell_waiting(program);
+                else
+                    pause_step();
+            }
         } else if (errno != EINTR) {
             break;
         }
@@ -440,7 +477,10 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
 plat_claim make_new(const std::string& path, plat_file_stamp* stamp)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == EEXIST ? CLAIM_TAKEN : CLAIM_FAILED;
+    if (fd < 0) {
+        claim_errno = errno;
+        return errno == EEXIST ? CLAIM_TAKEN : CLAIM_FAILED;
+    }
     if (stamp) {
         // A fixed old write time that any write or truncation by a pass replaces, however
         // soon it comes.
@@ -488,7 +528,7 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     bool reaped;
 #ifdef __linux__
     if (reaps_orphans) {
-        status = wait_for_pass_and_group(pid);
+        status = wait_for_pass_and_group(pid, program);
         reaped = status >= 0;
     } else
 #endif
@@ -508,7 +548,7 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
         int got;
         while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
-        wait_for_group(pid);
+        wait_for_group(pid, program);
         reaped = waited >= 0 && got >= 0;
     }
     running_group = 0;
@@ -597,39 +637,42 @@ bool plat_release_file(const std::string& path, bool remove)
     return removed;
 }
 
-plat_claim plat_claim_output(const std::string& path, plat_file_stamp& stamp)
+std::string plat_claim_error()
 {
-    plat_release_output(false);
+    return std::strerror(claim_errno);
+}
+
+plat_claim plat_watch_output(const std::string& path, bool claim)
+{
+    plat_end_watch(false);
     char* copy = held_copy(path);
-    plat_claim result;
-    {
-        held_change change;
-        result = make_new(path, &stamp);
-        if (result == CLAIM_MADE) {
-            held_output_stamp = stamp;
-            held_output = copy;
-        }
-    }
-    if (result != CLAIM_MADE) delete[] copy;
+    plat_claim result = CLAIM_TAKEN;
+    held_change change;
+    if (claim) result = make_new(path, &watched_before);
+    bool regular;
+    watched_claimed = result == CLAIM_MADE;
+    watched_existed = !watched_claimed && followed_stamp(path.c_str(), watched_before, regular);
+    watched_output = copy;
     return result;
 }
 
-void plat_release_output(bool remove)
+void plat_end_watch(bool failed)
 {
-    if (!held_output) return;
+    if (!watched_output) return;
     char* name;
     {
         held_change change;
-        name = held_output;
-        held_output = nullptr;
-        if (remove) unlink(name);
+        plat_file_stamp now;
+        bool regular = false;
+        bool exists = followed_stamp(watched_output, now, regular);
+        bool claimed_untouched = watched_claimed && exists && now == watched_before;
+        if (regular && (claimed_untouched ||
+                        (failed && output_begun(exists, now, watched_existed, watched_before))))
+            unlink(watched_output);
+        name = watched_output;
+        watched_output = nullptr;
     }
     delete[] name;
-}
-
-std::string plat_name_key(const std::string& name)
-{
-    return name;
 }
 
 bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp)

@@ -8,6 +8,7 @@
 
 #include "file_identity_windows.h"
 #include "held_files.h"
+#include "messages.h"
 #include "quote_argument.h"
 #include "utf8_names.h"
 
@@ -16,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -24,6 +26,7 @@ const size_t MAX_COMMAND_LINE = 32767;  // UTF-16 units, the terminating null in
 const DWORD UNTOUCHED_TIME = 1;  // a claimed file's write time, in 100 ns units of 1601
 const DWORD STATUS_OF_CTRL_C = 0xC000013A;  // how a program ended by Ctrl-C exits
 const DWORD JOB_POLL_MS = 5;  // the step of a wait for the job's last process
+const DWORD NOTICE_MS = 1000;  // a wait for what a pass left that is said
 
 // What the console control handler reads, which runs in a thread of its own: changed only
 // under `lock`.
@@ -33,8 +36,13 @@ struct lock_setup {
 } lock_setup_once;
 HANDLE running_child = nullptr;  // the program plat_run waits for
 held_list held;  // claimed files still held
-char* held_output = nullptr;        // the claimed final output (plat_claim_output), or null
-plat_file_stamp held_output_stamp;  // its state as made
+// The watched final output (plat_watch_output), or null; whether it was there when the watch
+// began, whether the watch's claim made it, and its state then, links followed.
+char* watched_output = nullptr;
+bool watched_existed = false;
+bool watched_claimed = false;
+plat_file_stamp watched_before;
+DWORD claim_error = 0;  // why the last claim failed
 
 // The run's job: every pass is put in it before it runs, so whatever a pass starts is in it
 // too (unless it leaves on purpose, which the job allows).  It is closed only when the driver
@@ -54,21 +62,57 @@ void make_job()
 }
 
 // Waits until no process of the job is left: after a pass has ended, what it left running
-// may still write its files.  Nothing left, the usual case, costs one call.
-void wait_for_job()
+// may still write its files.  Nothing left, the usual case, costs one call.  With `program`,
+// a wait of a second is said once.
+void wait_for_job(const char* program = nullptr)
 {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
-    while (job &&
-           QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info,
-                                     sizeof info, nullptr) &&
-           info.ActiveProcesses > 0)
+    for (DWORD waited = 0;
+         job &&
+         QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                   nullptr) &&
+         info.ActiveProcesses > 0;
+         waited += JOB_POLL_MS) {
+        if (program && waited == NOTICE_MS) std::fprintf(stderr, MSG_WAITING_FOR_LEFT, program);
         Sleep(JOB_POLL_MS);
+    }
 }
 
 // The interrupt's removal of one held name (held_remove_all).
 void remove_held_name(const char* name)
 {
     DeleteFileW(to_utf16(name).c_str());
+}
+
+void fill_stamp(const BY_HANDLE_FILE_INFORMATION& info, plat_file_stamp& stamp)
+{
+    stamp.id = file_id_of(info);
+    stamp.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    stamp.modified = (static_cast<long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                     info.ftLastWriteTime.dwLowDateTime;
+    stamp.changed = 0;
+}
+
+// The state of the file `path` leads to, and whether it is a regular file (no folder, no
+// device).
+bool followed_stamp(const char* path, plat_file_stamp& stamp, bool& regular)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file_information(path, true, info)) return false;
+    fill_stamp(info, stamp);
+    regular = (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+    return true;
+}
+
+// Removes the watched output if the pass began to write it (platform.h).  Under `lock`.
+void remove_begun_output()
+{
+    plat_file_stamp now;
+    bool regular = false;
+    if (!watched_output) return;
+    bool exists = followed_stamp(watched_output, now, regular);
+    if (regular && output_begun(exists, now, watched_existed, watched_before))
+        remove_held_name(watched_output);
 }
 
 // Ends the job's processes, then removes the held files in the order held_files.h gives.
@@ -83,22 +127,11 @@ BOOL WINAPI on_console_event(DWORD event)
         WaitForSingleObject(running_child, INFINITE);
     }
     wait_for_job();
-    // The claimed output goes only while no one has written it.
-    if (held_output && plat_file_untouched(held_output, held_output_stamp))
-        remove_held_name(held_output);
+    remove_begun_output();
     held_remove_all(held, remove_held_name);
     restore_console_output();
     ExitProcess(STATUS_OF_CTRL_C);
     return TRUE;
-}
-
-void fill_stamp(const BY_HANDLE_FILE_INFORMATION& info, plat_file_stamp& stamp)
-{
-    stamp.id = file_id_of(info);
-    stamp.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    stamp.modified = (static_cast<long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                     info.ftLastWriteTime.dwLowDateTime;
-    stamp.changed = 0;
 }
 
 // Makes `path` new and exclusively, under the handler's lock; `stamp`, when given, is its
@@ -109,6 +142,7 @@ plat_claim make_new(const std::wstring& wide_path, plat_file_stamp* stamp)
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
+        claim_error = GetLastError();
         // Whatever holds the name (a file, a folder, a link) belongs to someone else.
         return GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES ? CLAIM_TAKEN
                                                                                 : CLAIM_FAILED;
@@ -181,7 +215,7 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     LeaveCriticalSection(&lock);
     if (!started) return PLAT_CANNOT_START;
     WaitForSingleObject(pi.hProcess, INFINITE);
-    wait_for_job();
+    wait_for_job(program.c_str());
     EnterCriticalSection(&lock);
     running_child = nullptr;
     LeaveCriticalSection(&lock);
@@ -256,28 +290,52 @@ bool plat_release_file(const std::string& path, bool remove)
     return removed;
 }
 
-plat_claim plat_claim_output(const std::string& path, plat_file_stamp& stamp)
+std::string plat_claim_error()
 {
-    plat_release_output(false);
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, claim_error, 0, reinterpret_cast<wchar_t*>(&text), 0,
+                             nullptr);
+    std::string reason = n ? to_utf8(text, n) : "error " + std::to_string(claim_error);
+    if (text) LocalFree(text);
+    // The system's text ends in a full stop and a line end, which the message supplies.
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == '.' || reason.back() == ' '))
+        reason.pop_back();
+    return reason;
+}
+
+plat_claim plat_watch_output(const std::string& path, bool claim)
+{
+    plat_end_watch(false);
     char* copy = held_copy(path);
     std::wstring wide_path = to_utf16(path);
+    plat_claim result = CLAIM_TAKEN;
     EnterCriticalSection(&lock);
-    plat_claim result = make_new(wide_path, &stamp);
-    if (result == CLAIM_MADE) {
-        held_output_stamp = stamp;
-        held_output = copy;
-    }
+    if (claim) result = make_new(wide_path, &watched_before);
+    bool regular;
+    watched_claimed = result == CLAIM_MADE;
+    watched_existed = !watched_claimed && followed_stamp(path.c_str(), watched_before, regular);
+    watched_output = copy;
     LeaveCriticalSection(&lock);
-    if (result != CLAIM_MADE) delete[] copy;
     return result;
 }
 
-void plat_release_output(bool remove)
+void plat_end_watch(bool failed)
 {
     EnterCriticalSection(&lock);
-    char* name = held_output;
-    held_output = nullptr;
-    if (name && remove) remove_held_name(name);
+    char* name = watched_output;
+    if (name) {
+        plat_file_stamp now;
+        bool regular = false;
+        bool exists = followed_stamp(name, now, regular);
+        bool claimed_untouched = watched_claimed && exists && now == watched_before;
+        if (regular && (claimed_untouched ||
+                        (failed && output_begun(exists, now, watched_existed, watched_before))))
+            remove_held_name(name);
+    }
+    watched_output = nullptr;
     LeaveCriticalSection(&lock);
     delete[] name;
 }
@@ -289,15 +347,6 @@ bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp)
     fill_stamp(info, stamp);
     return true;
 }
-
-std::string plat_name_key(const std::string& name)
-{
-    std::string key = name;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return key;
-}
-
 
 unsigned long plat_process_id()
 {

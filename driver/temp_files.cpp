@@ -62,12 +62,24 @@ int take_number()
 // hold, an exclusive create each under the folder's lock.  So after the first number found
 // held the run goes on from a place of its own, derived from its process id, which the runs
 // beside it do not share.
-void go_to_own_place()
+// True when the run has just moved there.
+bool go_to_own_place()
 {
-    if (at_own_place) return;
+    if (at_own_place) return false;
     at_own_place = true;
     unsigned long places = NUMBER_COUNT / OWN_PLACE_STRIDE;
     next_number = static_cast<int>(plat_process_id() % places * OWN_PLACE_STRIDE);
+    return true;
+}
+
+// A claim that failed for another reason than a name that exists (no descriptor left, a full
+// disk, a folder that may not be written): the name cannot be known to be free, so no pass is
+// given it and the run fails.
+std::string claim_failed(const std::string& name)
+{
+    std::fprintf(stderr, MSG_CANNOT_CLAIM, name.c_str(), plat_claim_error().c_str());
+    note_failure();
+    return std::string();
 }
 
 // Is the file this run has just made under `name` the -o output, by another spelling of its
@@ -140,7 +152,9 @@ std::string new_temp_name()
         file_id id;
         output_was_absent = s.has_output && !file_identity(s.output_name.c_str(), id);
     }
-    for (;;) {
+    // One full round of the numbers from where the run stands; the move to the run's own
+    // place starts the round anew.
+    for (int tried = 0; tried < NUMBER_COUNT; tried++) {
         temp_file t{numbered_name(take_number()), TEMP_UNHELD, {}, false};
         // The -o output and the named inputs are the user's, never a temporary or a lock:
         // a number whose name or lock name spells one is skipped.  (The first question
@@ -151,19 +165,24 @@ std::string new_temp_name()
             // A number whose lock exists is left alone: another run holds it (or the name
             // is someone else's file).
             plat_claim l = plat_claim_file(lock, nullptr);
+            if (l == CLAIM_FAILED) return claim_failed(lock);
             if (l == CLAIM_TAKEN) {
-                go_to_own_place();
+                if (go_to_own_place()) tried = -1;
                 continue;
             }
-            t.locked = l == CLAIM_MADE;
+            t.locked = true;
             // A lock or a temporary that turns out to be the -o output under another
             // spelling is undone at once, and its number skipped.
-            if (t.locked && made_the_output(lock)) {
+            if (made_the_output(lock)) {
                 release_lock(t);
                 continue;
             }
             // A name that exists is someone else's, whatever it is: a file, a folder, a link.
             plat_claim c = plat_claim_file(t.name, &t.stamp);
+            if (c == CLAIM_FAILED) {
+                release_lock(t);
+                return claim_failed(t.name);
+            }
             if (c == CLAIM_MADE && made_the_output(t.name)) {
                 plat_release_file(t.name, true);
                 c = CLAIM_TAKEN;
@@ -172,11 +191,15 @@ std::string new_temp_name()
                 release_lock(t);
                 continue;
             }
-            if (c == CLAIM_MADE) t.state = TEMP_HELD;
+            t.state = TEMP_HELD;
         }
         temps.push_back(t);
         return temps.back().name;
     }
+    std::fprintf(stderr, MSG_NO_FREE_TEMP, numbered_name(0).c_str(),
+                 numbered_name(NUMBER_COUNT - 1).c_str());
+    note_failure();
+    return std::string();
 }
 
 bool last_temp_claimed()

@@ -1,5 +1,6 @@
 // The command line: the early ends of a run with their texts, streams and statuses, and where
 // every option ends up, seen in the dry-run echo.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -147,3 +148,19 @@ TEST_F(CommandLine, OptimizerValues)
         EXPECT_EQ(r.status, 0);
     }
 }
+
+#ifndef _WIN32
+// A version that standard output cannot take is a failure, said on standard error.
+TEST_F(CommandLine, VersionThatCannotBeWrittenFails)
+{
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
+    run_spec spec;
+    spec.program = path(DRIVER);
+    spec.argv = {DRIVER, "-v"};
+    spec.cwd = dir;
+    spec.stdout_path = "/dev/full";
+    run_result r = run_program(spec);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, fatal("Cannot write standard output"));
+}
+#endif

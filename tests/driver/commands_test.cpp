@@ -10,6 +10,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/wait.h>
 #endif
 
 using Commands = VekTree;
@@ -185,29 +187,43 @@ TEST_F(Commands, AnyNonZeroStatusIsAFailedPass)
     }
 }
 
-// The object a pass makes is as the pass left it: absent when it wrote nothing or removed
-// its output name and failed, its text when it wrote or rewrote it, and an object that was
-// there before and that the pass did not write stays as it was.
-TEST_F(Commands, FinalOutputIsAsThePassLeftIt)
+// A final output that a failed pass or link began to write is removed, so that no build
+// tool takes it as built; one it never touched (an earlier build's) stays, and what passes
+// that succeeded made stays.  A pass that succeeded leaves its output as it left it: absent
+// when it wrote nothing.  Each case says what the next make then does: it compiles again
+// where the object is gone, and trusts an earlier object by its time stamp.
+TEST_F(Commands, FinalOutputIsWholeOrAbsent)
 {
     struct {
         const char* setting;
-        const char* old;  // the object before the run, or null
+        const char* pass;
+        std::vector<std::string> args;
+        const char* old;  // the output before the run, or null
         int status;
-        const char* after;  // the object after the run, or null when it must not exist
+        const char* after;  // the output after the run, or null when it must not exist
+        bool next_make_builds;
     } cases[] = {
-        {"FAKE_PASS_FAIL", nullptr, 1, nullptr},
-        {"FAKE_PASS_NOWRITE", nullptr, 0, nullptr},
-        {"FAKE_PASS_NOWRITE", "old\n", 0, "old\n"},
-        {"FAKE_PASS_REMOVE_FAIL", nullptr, 1, nullptr},
-        {"FAKE_PASS_REWRITE", nullptr, 0, "kalvm.exe output\n"},
+        {"FAKE_PASS_PARTIAL", "kalvm.exe", {"-c", "y.s"}, nullptr, 1, nullptr, true},
+        {"FAKE_PASS_PARTIAL", "kalvm.exe", {"-c", "y.s"}, "old\n", 1, nullptr, true},
+        {"FAKE_PASS_FAIL", "kalvm.exe", {"-c", "y.s"}, nullptr, 1, nullptr, true},
+        {"FAKE_PASS_FAIL", "kalvm.exe", {"-c", "y.s"}, "old\n", 1, "old\n", false},
+        {"FAKE_PASS_REMOVE_FAIL", "kalvm.exe", {"-c", "y.s"}, nullptr, 1, nullptr, true},
+        {"FAKE_PASS_NOWRITE", "kalvm.exe", {"-c", "y.s"}, nullptr, 0, nullptr, true},
+        {"FAKE_PASS_NOWRITE", "kalvm.exe", {"-c", "y.s"}, "old\n", 0, "old\n", false},
+        {"FAKE_PASS_REWRITE", "kalvm.exe", {"-c", "y.s"}, nullptr, 0, "kalvm.exe output\n", false},
+        {"FAKE_PASS_PARTIAL", "kalvm.exe", {"-c", "-o", "y.o", "y.s"}, nullptr, 1, nullptr, true},
+        {"FAKE_PASS_PARTIAL", "brunm.exe", {"-o", "y.o", "y.s"}, nullptr, 1, nullptr, true},
+        {"FAKE_PASS_PARTIAL", "brunm.exe", {"-o", "y.o", "y.s"}, "old\n", 1, nullptr, true},
+        {"FAKE_PASS_FAIL", "brunm.exe", {"-o", "y.o", "y.s"}, "old\n", 1, "old\n", false},
     };
     put("y.s");
+    put("Makefile", "y.o: y.s\n\ttrue\n");
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.setting) + (c.old ? " over an old object" : ""));
+        SCOPED_TRACE(std::string(c.setting) + " " + c.pass + " " + c.args[1] +
+                     (c.old ? " over an old output" : ""));
         std::filesystem::remove(path("y.o"));
         if (c.old) put("y.o", c.old);
-        run_result r = vek({"-c", "y.s"}, {{c.setting, "kalvm.exe"}});
+        run_result r = vek(c.args, {{c.setting, c.pass}});
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, c.status);
         if (c.after)
@@ -215,8 +231,34 @@ TEST_F(Commands, FinalOutputIsAsThePassLeftIt)
         else
             EXPECT_FALSE(exists("y.o"));
         EXPECT_TRUE(temps().empty());
+#ifndef _WIN32
+        // make -q: status 1 when the target is out of date.
+        if (std::system("command -v make >/dev/null 2>&1") == 0) {
+            int q = std::system(("cd '" + dir + "' && make -q y.o").c_str());
+            EXPECT_EQ(WEXITSTATUS(q), c.next_make_builds ? 1 : 0);
+        }
+#endif
         log();
     }
+#ifndef _WIN32
+    // An output that is no regular file is never removed: here a link to the null device.
+    std::filesystem::remove(path("y.o"));
+    std::filesystem::create_symlink("/dev/null", path("y.o"));
+    EXPECT_EQ(vek({"-c", "y.s"}, {{"FAKE_PASS_PARTIAL", "kalvm.exe"}}).status, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("y.o")));
+    std::filesystem::remove(path("y.o"));
+#endif
+}
+
+// With several sources, a failure in one leaves the objects the others made whole.
+TEST_F(Commands, ObjectsOfPassesThatSucceededStay)
+{
+    put("a.s");
+    put("b.s");
+    run_result r = vek({"-c", "a.s", "b.s"}, {{"FAKE_PASS_PARTIAL", "b.o"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(get("a.o"), "kalvm.exe output\n");
+    EXPECT_FALSE(exists("b.o"));
 }
 
 TEST_F(Commands, ArgumentsArriveWhole)

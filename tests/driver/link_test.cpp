@@ -93,6 +93,33 @@ TEST_F(Link, LinkerOptionWarnings)
     EXPECT_EQ(last_line(log()), at_prefix("brun.exe -y -i -LC:\\tools/lib -0 -C0 $$00002$ -Q -lc"));
 }
 
+// In a run that does not link, each named input that no pass reads makes nothing: one warning
+// each, for every target, and the status stays.  A link reads them all.
+TEST_F(Link, UnreadInputWarnings)
+{
+    const warning_case cases[] = {
+        {{"-c", "prog.cpp"}, "warning: input file prog.cpp unused.\n"},
+        {{"-c", "nosuch.cpp"}, "warning: input file nosuch.cpp unused.\n"},
+        {{"-c", "-I", "inc", "x.c"}, "warning: input file inc unused.\n"},
+        {{"-M0", "-S", "x.c", "y.o"}, "warning: input file y.o unused.\n"},
+        {{"-E", "x.c", "y.s"}, "warning: input file y.s unused.\n"},
+        {{"-P", "-Md", "y.s", "x.c"}, "warning: input file y.s unused.\n"},
+        {{"-c", "x.c", "y.s"}, ""},
+        {{"x.c", "y.o", "prog.cpp"}, ""},
+    };
+    put("x.c");
+    put("y.s");
+    put("y.o");
+    for (const warning_case& c : cases) {
+        std::string label;
+        for (const std::string& a : c.args) label += a + " ";
+        SCOPED_TRACE(label);
+        run_result r = vek(c.args);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
 TEST_F(Link, FailedLinkAndSkippedLink)
 {
     put("x.c");

@@ -15,7 +15,9 @@
 // wait then until that file exists.  The ways a real pass may handle its
 // output name: FAKE_PASS_REWRITE=<name> makes that pass remove its output name first and then
 // write the file anew (after the sleep, if any); FAKE_PASS_REMOVE_FAIL=<name> makes it remove
-// its output name and exit with status 1.
+// its output name and exit with status 1; FAKE_PASS_PARTIAL=<name> makes that pass (or the one
+// whose output has that name) write "part\n" to its output and exit with status 1 (with FAKE_PASS_WAIT, it writes before it
+// waits).
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -167,9 +169,18 @@ int pass_main(int argc, char** argv)
             return 3;
         }
     }
+    bool partial = (env_is("FAKE_PASS_PARTIAL", name) || env_is("FAKE_PASS_PARTIAL", output)) &&
+                   !to_stdout;
+    if (partial) {
+        if (std::FILE* f = open_file(output.c_str(), "wb")) {
+            std::fputs("part\n", f);
+            std::fclose(f);
+        }
+    }
     if (const char* pid = env_value("FAKE_PASS_PID")) write_pid(pid);
     if (const char* go = env_value("FAKE_PASS_WAIT"))
         while (!file_exists(go)) sleep_ms(2);
+    if (partial) return 1;
     bool rewrite = env_is("FAKE_PASS_REWRITE", name);
     if ((rewrite || env_is("FAKE_PASS_REMOVE_FAIL", name)) && !to_stdout) {
         remove_file(output);

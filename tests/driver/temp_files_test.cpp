@@ -98,6 +98,7 @@ PATH2=C:\tools/bin/
 C:\tools/bin/vek-cpp.exe x.c -o $$00002$ -D__6809__ -D__VEK_VERSION__=0x010001L -IC:\tools/usr/include
 C:\tools/bin/vek-cc1.exe $$00002$ -o $$00004$
 C:\tools/bin/kalvm.exe $$00004$ -o x.o -u -w -n x.s
+warning: input file $$00003$ unused.
 rm $$00002$
 rm $$00004$
 )"));
@@ -177,6 +178,11 @@ TEST_F(TempFiles, NumbersOfOtherRunsAndNamesOfTheUsersAreSkipped)
         // A named input with a temporary name, there or not.
         {{"$$00001$"}, {"./$$00001$"}, 0, 2, "x.o", {"$$00001$"}},
         {{}, {"$$00001$"}, 0, 2, "x.o", {}},
+        // ... spelled otherwise, where it does not exist: the name as the file system reads it.
+        {{}, {"./$$00001$"}, 0, 2, "x.o", {}},
+        {{}, {"sub/../$$00001$"}, 0, 2, "x.o", {}},
+        {{}, {".//$$00000$"}, 1, 2, "x.o", {}},
+        {{}, {full + "$$00001$"}, 0, 2, "x.o", {}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-v", "-c", "x.c"};

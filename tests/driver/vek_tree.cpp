@@ -155,7 +155,7 @@ run_result VekTree::vek(const std::vector<std::string>& args,
     spec.unset_env = {"VEK_PREFIX", "VEK_EXEC_PREFIX", "VEKARGZ", "FAKE_PASS_FAIL",
                       "FAKE_PASS_STATUS", "FAKE_PASS_NOWRITE", "FAKE_PASS_NOCHECK",
                       "FAKE_PASS_CARRY", "FAKE_PASS_SLEEP", "FAKE_PASS_PID",
-                      "FAKE_PASS_WAIT", "FAKE_PASS_REWRITE", "FAKE_PASS_REMOVE_FAIL", "FAKE_SPAWN",
+                      "FAKE_PASS_WAIT", "FAKE_PASS_REWRITE", "FAKE_PASS_REMOVE_FAIL", "FAKE_PASS_PARTIAL", "FAKE_SPAWN",
                       "FAKE_SPAWN_SLEEP", "FAKE_SPAWN_PID", "FAKE_SPAWN_WAIT"};
     spec.set_env = {{"PATH", path("path")}, {"FAKE_PASS_LOG", path("log")}};
     for (const auto& kv : env) {

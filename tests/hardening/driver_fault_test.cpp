@@ -8,9 +8,12 @@
 // links); on Windows the vek tests cover failing and unstartable passes, statuses of a pass
 // ended by an exception and the environment's limit on a hand-over through vek.exe.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -30,8 +33,10 @@ class DriverFaults : public VekTree {
 protected:
     // One run of vek_main in a child process in the working folder, with the environment
     // the tree's runs have plus `env`.
+    // With `max_files`, the run may hold that many descriptors at most (ulimit -n).
     driver_run run(const std::vector<std::string>& args,
-                   const std::vector<std::pair<std::string, std::string>>& env = {})
+                   const std::vector<std::pair<std::string, std::string>>& env = {},
+                   int max_files = 0)
     {
         std::string out_path = path("vek-out"), err_path = path("vek-err");
         std::fflush(stdout);
@@ -42,7 +47,7 @@ protected:
             for (const char* v : {"VEK_PREFIX", "VEK_EXEC_PREFIX", "VEKARGZ", "FAKE_PASS_FAIL",
                                   "FAKE_PASS_NOWRITE", "FAKE_PASS_NOCHECK", "FAKE_PASS_CARRY",
                                   "FAKE_PASS_SLEEP", "FAKE_PASS_PID", "FAKE_PASS_REWRITE",
-                                  "FAKE_PASS_REMOVE_FAIL"})
+                                  "FAKE_PASS_REMOVE_FAIL", "FAKE_PASS_PARTIAL"})
                 unsetenv(v);
             setenv("PATH", path("path").c_str(), 1);
             setenv("FAKE_PASS_LOG", path("log").c_str(), 1);
@@ -51,6 +56,11 @@ protected:
             int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out_fd, 1);
             dup2(err_fd, 2);
+            if (max_files > 0) {
+                for (int fd = 3; fd < 1024; fd++) close(fd);
+                struct rlimit limit = {rlim_t(max_files), rlim_t(max_files)};
+                setrlimit(RLIMIT_NOFILE, &limit);
+            }
             std::vector<std::string> argv_text = {DRIVER};
             argv_text.insert(argv_text.end(), args.begin(), args.end());
             std::vector<char*> argv;
@@ -148,9 +158,53 @@ TEST_F(DriverFaults, TempFolderMissing)
 {
     put("x.c");
     driver_run r = run({"-T", "nowhere", "-c", "x.c"});
-    expect_clean_failure(r, "vek-cpp.exe: cannot write nowhere/$$00000$\n");
+    expect_clean_failure(r, "Cannot create nowhere/$$00000$.lock: No such file or directory\n");
     EXPECT_FALSE(exists("nowhere"));
     EXPECT_FALSE(exists("x.o"));
+}
+
+// A claim that fails for another reason than a name that exists stops the run before any pass
+// is given the name: here no descriptor is left once the first pass has started.  The number
+// that another run holds keeps its lock and its file.
+TEST_F(DriverFaults, ClaimThatFailsStopsTheRun)
+{
+    put("x.c");
+    put("$$00001$", "VICTIM\n");
+    put("$$00001$.lock", "");
+    driver_run r = run({"-c", "x.c"}, {}, 4);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Cannot create $$0000", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(": Too many open files\n"), std::string::npos) << r.err;
+    EXPECT_EQ(get("$$00001$"), "VICTIM\n");
+    EXPECT_TRUE(exists("$$00001$.lock"));
+    EXPECT_FALSE(exists("x.o"));
+    std::vector<std::string> left = temps();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"$$00001$", "$$00001$.lock"}));
+    // The compiler never ran: no name was free for its output.
+    EXPECT_EQ(log().find("vek-cc1.exe"), std::string::npos);
+}
+
+// A folder where every number is held: one round of the numbers, then a clear end.
+TEST_F(DriverFaults, EveryNumberHeld)
+{
+    put("x.c");
+    std::filesystem::create_directory(path("held"));
+    for (int n = 0; n < 100000; n++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "held/$$%05d$.lock", n);
+        int fd = open(path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name;
+        close(fd);
+    }
+    driver_run r = run({"-T", "held", "-c", "x.c"});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("held")),
+                            std::filesystem::directory_iterator()),
+              100000);
+    std::filesystem::remove_all(path("held"));
+    expect_clean_failure(r, "No free temporary name: held/$$00000$ to held/$$99999$ are all in "
+                            "use\n");
+    EXPECT_EQ(log(), "");
 }
 
 // A thousand sources, every other one with a long name: the long commands are handed over,

@@ -57,7 +57,7 @@ protected:
             for (const char* v : {"VEK_PREFIX", "VEK_EXEC_PREFIX", "VEKARGZ", "FAKE_PASS_FAIL",
                                   "FAKE_PASS_NOWRITE", "FAKE_PASS_NOCHECK", "FAKE_PASS_CARRY",
                                   "FAKE_PASS_SLEEP", "FAKE_PASS_PID", "FAKE_PASS_WAIT", "FAKE_PASS_LOG",
-                                  "FAKE_PASS_REWRITE", "FAKE_PASS_REMOVE_FAIL"})
+                                  "FAKE_PASS_REWRITE", "FAKE_PASS_REMOVE_FAIL", "FAKE_PASS_PARTIAL"})
                 unsetenv(v);
             setenv("PATH", path("path").c_str(), 1);
             for (const auto& kv : o.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
@@ -242,10 +242,10 @@ TEST_F(DriverUnderBuilds, InterruptsEndThePassAndRemoveTheTemporaries)
     }
 }
 
-// An interrupt while the assembler runs: the object is as the assembler left it.  The
-// name it has not written yet is gone, what it wrote part of stays (nothing rolls back a
-// pass's output), and an object there before the run that it has not written stays whole.
-TEST_F(DriverUnderBuilds, InterruptDuringTheAssemblerLeavesTheObjectAsThePassLeftIt)
+// An interrupt while the assembler runs: an object it began to write is gone, whether one was
+// there before or not, so that the next build compiles again; an object there before the run
+// that it has not written stays whole.
+TEST_F(DriverUnderBuilds, InterruptDuringTheAssemblerRemovesTheObjectItBegan)
 {
     put("x.s");
     // The assembler: a script that writes part of the object, or nothing, and then runs the
@@ -262,7 +262,10 @@ TEST_F(DriverUnderBuilds, InterruptDuringTheAssemblerLeavesTheObjectAsThePassLef
         const char* part;  // what the assembler writes before the interrupt
         const char* old;   // the object before the run
         const char* after;  // the object after it, null when there must be none
-    } cases[] = {{"", nullptr, nullptr}, {"1", nullptr, "part\n"}, {"", "old\n", "old\n"}};
+    } cases[] = {{"", nullptr, nullptr},
+                 {"1", nullptr, nullptr},
+                 {"", "old\n", "old\n"},
+                 {"1", "old\n", nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(*c.part ? "written in part" : "not written") +
                      (c.old ? ", over an old object" : ""));
@@ -328,18 +331,32 @@ TEST_F(DriverUnderBuilds, InterruptReachesThePassWholeTree)
 }
 
 // A wrapper that starts the real compiler in the background and ends first: the assembler
-// starts once the real compiler has ended, and the object is whole.
+// starts once the real compiler has ended, and the object is whole.  A wait of more than a
+// second is said once.
 TEST_F(DriverUnderBuilds, PassLeftRunningInTheBackgroundIsWaitedFor)
 {
     put("a.c", "a\n");
-    wrap_compiler("FAKE_PASS_SLEEP=300 \"$bin/real-cc1\" \"$@\" &\nexit 0\n");
-    start_options o;
-    o.env = {{"FAKE_PASS_CARRY", "1"}};
-    int status = finish_soon(start({"-c", "a.c"}, o));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(get("err.0"), "");
-    EXPECT_EQ(get("a.o"), std::string("a\nvek-cpp.exe output\n") + REAL_CC1 + "kalvm.exe output\n");
-    EXPECT_EQ(temps(), std::vector<std::string>());
+    struct {
+        const char* sleep_ms;
+        const char* err;
+    } cases[] = {
+        {"300", ""},
+        {"1500",
+         "warning: C:\\tools/bin/vek-cc1.exe left processes running; waiting for them to end.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sleep_ms);
+        wrap_compiler(std::string("FAKE_PASS_SLEEP=") + c.sleep_ms +
+                      " \"$bin/real-cc1\" \"$@\" &\nexit 0\n");
+        start_options o;
+        o.env = {{"FAKE_PASS_CARRY", "1"}};
+        int status = finish_soon(start({"-c", "a.c"}, o));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(get("err.0"), c.err);
+        EXPECT_EQ(get("a.o"),
+                  std::string("a\nvek-cpp.exe output\n") + REAL_CC1 + "kalvm.exe output\n");
+        EXPECT_EQ(temps(), std::vector<std::string>());
+    }
 }
 
 // Ctrl-Z: SIGTSTP to vek stops the real compiler under the wrapper as well as vek; SIGCONT to

@@ -202,8 +202,8 @@ TEST(Segsplit, RefusesToOverwriteAnInputOrAnotherOutput)
     }
 }
 
-// Two names for one output that is not there yet (a link to it, another path to it): they are
-// found to meet before anything is created.
+// Two names for one output that is not there yet, through a link (to the file, to its folder):
+// they are found to meet before anything is created.
 TEST(Segsplit, RefusesOutputsThatMeetOnlyOnceMade)
 {
     namespace fs = std::filesystem;
@@ -213,18 +213,14 @@ TEST(Segsplit, RefusesOutputsThatMeetOnlyOnceMade)
         std::string link;  // made as a symbolic link to t.bin, which does not exist yet
     };
     const late_case cases[] = {
-        {"data by path", {"a.out", "t.bin", "./t.bin", "s.asm"}, ""},
         {"data by a link", {"a.out", "t.bin", "d.lnk", "s.asm"}, "d.lnk"},
         {"sizes by a link", {"a.out", "t.bin", "d.bin", "s.lnk"}, "s.lnk"},
-        {"data through a folder", {"a.out", "t.bin", "sub/../t.bin", "s.asm"}, ""},
-        {"sizes through a folder", {"a.out", "t.bin", "d.bin", "sub/../t.bin"}, ""},
         {"text through a linked folder", {"a.out", "here/t.bin", "d.bin", "t.bin"}, "here"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scratch s;
         write_file(s.path("a.out"), make_exec(exec_fields(), pattern(0x30, 8), pattern(0x18, 9)));
-        fs::create_directory(s.path("sub"));
         std::error_code ec;
         if (c.link == "here")
             fs::create_directory_symlink(".", s.path(c.link), ec);
@@ -239,6 +235,27 @@ TEST(Segsplit, RefusesOutputsThatMeetOnlyOnceMade)
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "segsplit: Output file would overwrite another output file\n");
         EXPECT_TRUE(folder_state(s.dir) == before) << "a file was created or changed";
+    }
+}
+
+TEST(Segsplit, RefusesOutputsThatSpellOneNameBeforeWritingAny)
+{
+    // Names that do not exist yet are compared as the file system reads them.
+    const std::vector<std::vector<std::string>> cases = {
+        {"a.out", "t.bin", "./t.bin", "s.asm"},
+        {"a.out", "t.bin", "d.bin", "sub/../t.bin"},
+        {"a.out", "t.bin", ".//d.bin", "d.bin"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[2] + " " + args[3]);
+        scratch s;
+        write_file(s.path("a.out"), make_exec(exec_fields(), pattern(0x30, 8), pattern(0x18, 9)));
+        std::filesystem::create_directory(s.path("sub"));
+        run_result r = segsplit(s, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "segsplit: Output file would overwrite another output file\n");
+        for (const char* name : {"t.bin", "d.bin", "s.asm"})
+            EXPECT_FALSE(file_exists(s.path(name))) << name;
     }
 }
 
