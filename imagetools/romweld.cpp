@@ -4,7 +4,8 @@
 // patched into the boot executable at the slots its __segK_t / __segK_d symbols mark.
 //
 // Headers and symbols are read little-endian whatever the processor byte says.  All copying
-// goes through one 1024-byte buffer; only one input is open at a time.
+// goes through one 1024-byte buffer; only one input is open at a time.  The image is written
+// under a claimed name and takes its own name only when the run succeeds.
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "image_io.h"
 #include "romweld.h"
 #include "utf8_names.h"
+#include "whole_output.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ constexpr int PARAGRAPH = 16;  // every image starts on a 16-byte boundary
 
 // Everything the run keeps.
 struct run_state {
+    const char* boot_name;  // the boot executable as typed
     const char* cur_name;  // current input as typed; "" until the first is opened
     std::FILE* input;
     std::FILE* output;
@@ -44,6 +47,7 @@ struct run_state {
 };
 
 run_state st;
+whole_output image;  // the image file, apart from the run state as it holds names
 
 int fail(const char* message)
 {
@@ -211,10 +215,11 @@ int run(int argc, char** argv)
 {
     if (argc < 3 || argc > 3 + MAX_IMAGES - 1) return fail(USAGE);
     if (int rc = open_exec(argv[2])) return rc;
-    const char* boot = st.cur_name;
+    st.boot_name = st.cur_name;
     if (int rc = check_overwrite(argc, argv)) return rc;
-    st.cur_name = boot;
-    st.output = open_file(argv[1], "wb");
+    st.cur_name = st.boot_name;
+    resolve_output(argv[1], image);
+    st.output = open_whole_output(image, "wb", "romweld");
     if (!st.output) return fail(MSG_OPEN_OUTPUT);
     if (int rc = scan_symbols()) return rc;
     return place_images(argc, argv);
@@ -226,6 +231,7 @@ int romweld_main(int argc, char** argv)
 {
     std::memset(&st, 0, sizeof st);
     st.cur_name = "";
+    image = whole_output();
     int rc = run(argc, argv);
     // The report lines go out last; when they cannot, the run fails, after what it said
     // before.  No file is concerned, so the name is empty, as in the usage line.
@@ -233,5 +239,12 @@ int romweld_main(int argc, char** argv)
         st.cur_name = "";
         rc = fail(MSG_WRITE_STDOUT);
     }
+    // Only a run that succeeded puts its image in place; the image file cannot be replaced
+    // when its name is taken in a way that opening it did not show.
+    if (rc == 0 && !keep_outputs(&image, 1)) {
+        st.cur_name = st.boot_name;
+        rc = fail(MSG_OPEN_OUTPUT);
+    }
+    drop_outputs(&image, 1);
     return rc;
 }

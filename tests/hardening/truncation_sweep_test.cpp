@@ -298,8 +298,7 @@ TEST_F(TruncationSweep, ImageBuilderOnEveryCut)
     }
 }
 
-// segsplit on every cut: the files before the failure complete, the one being written holds
-// what the executable had, the later ones never made.
+// segsplit on every cut: a failed run leaves no output, a complete one all three.
 TEST_F(TruncationSweep, SplitterOnEveryCut)
 {
     std::vector<fixture> all = exec_fixtures();
@@ -318,22 +317,15 @@ TEST_F(TruncationSweep, SplitterOnEveryCut)
                 to = std::min(to, len);
                 return from >= to ? std::string() : text_of(bytes(cut.begin() + long(from), cut.begin() + long(to)));
             };
-            if (len < 32) {
-                ASSERT_EQ(c.status, 2);
-                ASSERT_EQ(c.err, "segsplit: Incomplete executable header\n");
-                ASSERT_FALSE(file_exists(path("text.bin")));
-                continue;
-            }
-            ASSERT_EQ(read_file(path("text.bin")), part(h.hlen, text_end));
             if (len < data_end) {
                 ASSERT_EQ(c.status, 2);
-                ASSERT_EQ(c.err, "segsplit: Error reading segment from executable\n");
-                ASSERT_EQ(file_exists(path("data.bin")), len >= text_end);
-                if (len >= text_end) {
-                    ASSERT_EQ(read_file(path("data.bin")), part(text_end, data_end));
+                ASSERT_EQ(c.err, len < 32 ? "segsplit: Incomplete executable header\n"
+                                          : "segsplit: Error reading segment from executable\n");
+                for (const char* out : {"text.bin", "data.bin", "sizes.asm"}) {
+                    ASSERT_FALSE(file_exists(path(out))) << out;
                 }
-                ASSERT_FALSE(file_exists(path("sizes.asm")));
             } else {
+                ASSERT_EQ(read_file(path("text.bin")), part(h.hlen, text_end));
                 ASSERT_EQ(c.status, 0) << c.err;
                 ASSERT_EQ(c.err, "");
                 ASSERT_EQ(read_file(path("data.bin")), part(text_end, data_end));

@@ -1,5 +1,8 @@
 #include "image_fixture.h"
 
+#include <algorithm>
+#include <filesystem>
+
 bytes make_exec(exec_fields f, const bytes& text, const bytes& data,
                 const std::vector<patch_symbol>& symbols)
 {
@@ -18,3 +21,32 @@ bytes make_exec(exec_fields f, const bytes& text, const bytes& data,
 
 scratch::scratch() : dir(make_temp_dir("image")) {}
 scratch::~scratch() { remove_tree(dir); }
+
+std::vector<std::string> names_in(const scratch& s)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(s.dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::map<std::string, std::string> folder_state(const std::string& dir)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> state;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_symlink()) {
+            state[name] = "link to " + fs::read_symlink(e.path()).string();
+        } else if (e.is_directory()) {
+            state[name] = "folder";
+        } else if (!e.is_regular_file()) {
+            state[name] = "special file";  // a pipe is never read: that would wait for a writer
+        } else {
+            bytes b = read_bytes(e.path().string());
+            state[name] = std::string(b.begin(), b.end());
+        }
+    }
+    return state;
+}

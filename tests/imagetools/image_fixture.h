@@ -2,6 +2,7 @@
 #ifndef VEK_TESTS_IMAGE_FIXTURE_H
 #define VEK_TESTS_IMAGE_FIXTURE_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,12 @@ struct scratch {
     ~scratch();
     std::string path(const std::string& name) const { return dir + "/" + name; }
 };
+
+// The names in a scratch directory, sorted.
+std::vector<std::string> names_in(const scratch& s);
+
+// What is in a folder: every name, with the bytes of a file or the target of a link (a folder
+// or a special file is only named).
+std::map<std::string, std::string> folder_state(const std::string& dir);
 
 #endif

@@ -38,19 +38,12 @@ bytes with_field(bytes b, size_t offset, std::int32_t value)
 }
 constexpr size_t A_TEXT = 8, A_DATA = 12;
 
-bytes concat(std::initializer_list<bytes> parts)
-{
-    bytes b;
-    for (const auto& p : parts) put_bytes(b, p);
-    return b;
-}
-
 // A boot executable that patches nothing: 16 bytes of text, 16 bytes of room.
 const bytes BOOT_TEXT = pattern(0x10, 0x40);
 bytes plain_boot() { return make_exec(fields(0x10), BOOT_TEXT, {}, {{"x", 0, 0}}); }
 
-// Offsets out of range, from the boot header, a later header or a patch slot.  The image keeps
-// what was copied before the failure, and nothing beyond it.
+// Offsets out of range, from the boot header, a later header or a patch slot: the run fails
+// with the offset's message, after what it copied before, and leaves no image.
 TEST(RomweldFailures, OffsetsOutsideTheFileRange)
 {
     struct offset_case {
@@ -59,7 +52,6 @@ TEST(RomweldFailures, OffsetsOutsideTheFileRange)
         bytes a1;  // empty: only the boot executable is given
         std::string out;
         std::string err;
-        bytes image;
     };
     const bytes empty_boot = make_exec(fields(0x10), {}, {}, {{"x", 0, 0}});
     const bytes sep_a1 = make_exec(fields(0, SEP), {}, {});
@@ -68,20 +60,20 @@ TEST(RomweldFailures, OffsetsOutsideTheFileRange)
     const offset_case cases[] = {
         // a_hlen + a_text + a_data = 32 - 256: before the start of the file.
         {"symbols before the file", with_field(empty_boot, A_TEXT, -256), {}, "",
-         "romweld:boot.out: Cannot seek to start of symbols\n", {}},
+         "romweld:boot.out: Cannot seek to start of symbols\n"},
         // 32 + 0x7FFFFFE0 = 0x80000000, one past the largest offset.
         {"symbols past the offset range", with_field(empty_boot, A_DATA, 0x7FFFFFE0), {}, "",
-         "romweld:boot.out: Cannot seek to start of symbols\n", {}},
+         "romweld:boot.out: Cannot seek to start of symbols\n"},
         // Separate data at a_hlen + a_text = 32 - 33 = -1 in the executable.
         {"input segment before the file", plain_boot(), with_field(sep_a1, A_TEXT, -33),
          "File boot.out       seg=0x0000 text=0x0001 data=0x0001\n"
          "File a1.out         seg=0x0001 text=0xfffffffe data=0x0000\n",
-         "romweld:a1.out: Cannot seek to start of input segment\n", BOOT_TEXT},
+         "romweld:a1.out: Cannot seek to start of input segment\n"},
         // The executable's data is at 32 - 32 = 0, but in the image at 0x10 - 32 = -16.
         {"output segment before the image", plain_boot(), with_field(sep_a1, A_TEXT, -32),
          "File boot.out       seg=0x0000 text=0x0001 data=0x0001\n"
          "File a1.out         seg=0x0001 text=0xfffffffe data=0x0000\n",
-         "romweld:a1.out: Cannot seek to start of output segment\n", BOOT_TEXT},
+         "romweld:a1.out: Cannot seek to start of output segment\n"},
         // A data slot of a separate boot executable counts from its data at 0x30:
         // 0x7FFFFFD0 + 0x30 = 0x80000000.  The error names the image being patched in.
         {"patch slot past the offset range",
@@ -90,14 +82,13 @@ TEST(RomweldFailures, OffsetsOutsideTheFileRange)
          "File boot.out       seg=0x0000 text=0x0002 data=0x0002\n"
          "File a1.out         seg=0x0005 text=0x0001 data=0x0001\n"
          "Patch at offset 0x80000000 = 0005\n",
-         "romweld:a1.out: Cannot seek to patch binary\n",
-         concat({sep_text, bytes(0xF, 0), sep_data, bytes(0x10, 0), a1_text})},
+         "romweld:a1.out: Cannot seek to patch binary\n"},
         // The seek to the last offset succeeds; the second byte of the word has no place.
         {"patch at the last offset",
          make_exec(fields(0x10), BOOT_TEXT, {}, {{"__seg0_t", 0x7FFFFFFF, EXT_TEXT}}), {},
          "File boot.out       seg=0x0000 text=0x0001 data=0x0001\n"
          "Patch at offset 0x7fffffff = 0000\n",
-         "romweld:boot.out: Error patching output file\n", BOOT_TEXT},
+         "romweld:boot.out: Error patching output file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,8 +103,7 @@ TEST(RomweldFailures, OffsetsOutsideTheFileRange)
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
-        ASSERT_TRUE(file_exists(s.path("mem.bin")));
-        EXPECT_EQ(hex_of(read_bytes(s.path("mem.bin"))), hex_of(c.image));
+        EXPECT_FALSE(file_exists(s.path("mem.bin")));
     }
 }
 
@@ -121,16 +111,6 @@ TEST(RomweldFailures, OffsetsOutsideTheFileRange)
 // out; there is no such device on Windows.  Nor are there pipes named by a descriptor path.
 #ifndef _WIN32
 const std::string SEGSPLIT = SEGSPLIT_PATH;
-
-// The names in a scratch directory, sorted.
-std::vector<std::string> names_in(const scratch& s)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(s.dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(RomweldFailures, ImageRefusesWrites)
 {
@@ -160,7 +140,7 @@ TEST(RomweldFailures, ImageRefusesWrites)
     }
 }
 
-// Each output in turn is /dev/full: the files before it are complete, none after it exist.
+// Each output in turn is /dev/full, written in place: no other output is left.
 TEST(SegsplitFailures, OutputRefusesWrites)
 {
     if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
@@ -168,14 +148,13 @@ TEST(SegsplitFailures, OutputRefusesWrites)
     struct write_case {
         const char* what;
         std::vector<std::string> args;
-        std::vector<std::string> left;  // besides a.out
     };
     const write_case cases[] = {
         // 12 KiB of text: a write inside the copy falls short.
-        {"text file", {"a.out", "/dev/full", "data.bin", "sizes.asm"}, {}},
+        {"text file", {"a.out", "/dev/full", "data.bin", "sizes.asm"}},
         // 16 bytes of data: the refusal comes when the file is closed.
-        {"data file", {"a.out", "text.bin", "/dev/full", "sizes.asm"}, {"text.bin"}},
-        {"sizes file", {"a.out", "text.bin", "data.bin", "/dev/full"}, {"data.bin", "text.bin"}},
+        {"data file", {"a.out", "text.bin", "/dev/full", "sizes.asm"}},
+        {"sizes file", {"a.out", "text.bin", "data.bin", "/dev/full"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,12 +164,7 @@ TEST(SegsplitFailures, OutputRefusesWrites)
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "segsplit: Error writing output file\n");
-        std::vector<std::string> want = c.left;
-        want.insert(want.begin(), "a.out");
-        EXPECT_EQ(names_in(s), want);
-        for (const auto& name : c.left) {
-            EXPECT_TRUE(read_bytes(s.path(name)) == (name == "text.bin" ? text : data)) << name;
-        }
+        EXPECT_EQ(names_in(s), std::vector<std::string>{"a.out"});
     }
 }
 
@@ -228,8 +202,8 @@ run_result with_stdout_full(const std::string& program, const std::vector<std::s
     return run_program(spec);
 }
 
-// romweld's report cannot be written: the image is still complete, the failure comes after
-// what was said before, with no name as no input is concerned, and the run fails.
+// romweld's report cannot be written: the failure comes after what was said before, with no
+// name as no input is concerned, and the run fails, so the image it made is not kept.
 TEST(RomweldFailures, UnwritableReportFailsTheRun)
 {
     scratch s;
@@ -238,7 +212,7 @@ TEST(RomweldFailures, UnwritableReportFailsTheRun)
     run_result r = with_stdout_full(ROMWELD, {"mem.bin", "boot.out"}, s);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "romweld:: Error writing standard output\n");
-    EXPECT_EQ(hex_of(read_bytes(s.path("mem.bin"))), hex_of(BOOT_TEXT));
+    EXPECT_EQ(names_in(s), (std::vector<std::string>{"boot.out", "junk.out"}));
     r = with_stdout_full(ROMWELD, {"mem.bin", "boot.out", "junk.out"}, s);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err,

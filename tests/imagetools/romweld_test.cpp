@@ -106,7 +106,8 @@ TEST(Romweld, WrongArgumentCountGivesUsageAndCreatesNothing)
     }
 }
 
-// Failures of the boot executable, before and right after the image file is created.
+// Failures of the boot executable, before and right after the image file is opened: no image
+// is left.
 TEST(Romweld, BootExecutableErrors)
 {
     struct error_case {
@@ -114,7 +115,6 @@ TEST(Romweld, BootExecutableErrors)
         bytes boot;         // empty: the file is not created
         std::string image;  // output name
         const char* err;
-        bool image_made;
     };
     bytes good = make_exec(fields(0x100), pattern(16, 0), {}, {{"x", 0, 0}});
     bytes bad_magic = good;
@@ -125,17 +125,13 @@ TEST(Romweld, BootExecutableErrors)
     bytes cut_header = make_exec(long_hdr, {}, {}, {{"x", 0, 0}});
     cut_header.resize(40);
     const error_case cases[] = {
-        {"missing", {}, "mem.bin", "romweld:boot.out: Cannot open input file\n", false},
-        {"short", bytes(31, 1), "mem.bin", "romweld:boot.out: Incomplete executable header\n",
-         false},
-        {"magic", bad_magic, "mem.bin", "romweld:boot.out: Input file has bad magic number\n",
-         false},
-        {"output", good, "no/such/dir/mem.bin", "romweld:boot.out: Cannot open output file\n",
-         false},
-        {"stripped", stripped, "mem.bin", "romweld:boot.out: Input file has been stripped!\n",
-         true},
+        {"missing", {}, "mem.bin", "romweld:boot.out: Cannot open input file\n"},
+        {"short", bytes(31, 1), "mem.bin", "romweld:boot.out: Incomplete executable header\n"},
+        {"magic", bad_magic, "mem.bin", "romweld:boot.out: Input file has bad magic number\n"},
+        {"output", good, "no/such/dir/mem.bin", "romweld:boot.out: Cannot open output file\n"},
+        {"stripped", stripped, "mem.bin", "romweld:boot.out: Input file has been stripped!\n"},
         {"long header cut short", cut_header, "mem.bin",
-         "romweld:boot.out: Incomplete executable header\n", true},
+         "romweld:boot.out: Incomplete executable header\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,15 +141,12 @@ TEST(Romweld, BootExecutableErrors)
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(file_exists(s.path(c.image)), c.image_made);
-        if (c.image_made) {
-            EXPECT_EQ(read_file(s.path(c.image)), "");
-        }
+        EXPECT_EQ(names_in(s).size(), c.boot.empty() ? 0u : 1u) << "an image was left";
     }
 }
 
-// A later executable fails: what was placed and patched before it stays in the image.
-TEST(Romweld, LaterFailuresKeepWhatWasWritten)
+// A later executable fails after the earlier ones were placed and patched: no image is left.
+TEST(Romweld, LaterFailuresLeaveNoImage)
 {
     bytes boot_text = pattern(0x20, 7);
     bytes boot = make_exec(fields(0x40), boot_text, {}, {{"__seg1_t", 4, EXT_TEXT}});
@@ -184,9 +177,7 @@ TEST(Romweld, LaterFailuresKeepWhatWasWritten)
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
-        bytes got = read_bytes(s.path("mem.bin"));
-        ASSERT_GE(got.size(), 0x20u);
-        EXPECT_TRUE(bytes(got.begin(), got.begin() + 0x20) == boot_text);
+        EXPECT_EQ(names_in(s), (std::vector<std::string>{"a1.out", "boot.out"}));
     }
 }
 

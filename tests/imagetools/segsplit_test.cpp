@@ -95,8 +95,8 @@ TEST(Segsplit, WrongArgumentCountGivesUsage)
     }
 }
 
-// Each failure, and exactly which outputs exist after it.
-TEST(Segsplit, ErrorsLeaveOnlyTheFilesBeforeThem)
+// Each failure, early or midway: no output is left.
+TEST(Segsplit, ErrorsLeaveNoOutput)
 {
     exec_fields f;
     bytes good = make_exec(f, pattern(0x30, 3), pattern(0x800, 4));
@@ -115,23 +115,19 @@ TEST(Segsplit, ErrorsLeaveOnlyTheFilesBeforeThem)
         bytes input;  // empty: no input file
         std::vector<std::string> args;
         const char* err;
-        std::vector<std::string> made;
     };
     const std::vector<std::string> std_args = {"a.out", "text.bin", "data.bin", "sizes.asm"};
     const error_case cases[] = {
-        {"missing input", {}, std_args, "Cannot open input file", {}},
-        {"short header", bytes(20, 1), std_args, "Incomplete executable header", {}},
-        {"object module", magic, std_args, "Input file has bad magic number", {}},
-        {"text cut short", cut_text, std_args, "Error reading segment from executable",
-         {"text.bin"}},
-        {"data cut short", cut_data, std_args, "Error reading segment from executable",
-         {"text.bin", "data.bin"}},
-        {"data before file start", negative_text, std_args, "Cannot seek to start of data",
-         {"text.bin"}},
+        {"missing input", {}, std_args, "Cannot open input file"},
+        {"short header", bytes(20, 1), std_args, "Incomplete executable header"},
+        {"object module", magic, std_args, "Input file has bad magic number"},
+        {"text cut short", cut_text, std_args, "Error reading segment from executable"},
+        {"data cut short", cut_data, std_args, "Error reading segment from executable"},
+        {"data before file start", negative_text, std_args, "Cannot seek to start of data"},
         {"text file not creatable", good, {"a.out", "no/dir/t", "data.bin", "sizes.asm"},
-         "Cannot open output file", {}},
+         "Cannot open output file"},
         {"sizes file not creatable", good, {"a.out", "text.bin", "data.bin", "no/dir/s"},
-         "Cannot open output file", {"text.bin", "data.bin"}},
+         "Cannot open output file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,32 +137,10 @@ TEST(Segsplit, ErrorsLeaveOnlyTheFilesBeforeThem)
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, std::string("segsplit: ") + c.err + "\n");
-        for (const auto& o : OUTPUTS) {
-            bool want = std::find(c.made.begin(), c.made.end(), o) != c.made.end();
-            EXPECT_EQ(file_exists(s.path(o)), want) << o;
-        }
-        if (std::string(c.what) == "data cut short") {
-            EXPECT_TRUE(read_bytes(s.path("text.bin")) == pattern(0x30, 3));
-            EXPECT_TRUE(read_bytes(s.path("data.bin")) == pattern(0x500, 4));
-        }
+        std::vector<std::string> left;
+        if (!c.input.empty()) left.push_back("a.out");
+        EXPECT_EQ(names_in(s), left);
     }
-}
-
-// What is in a folder: every name, with the bytes of a file or the target of a link.
-std::map<std::string, std::string> folder_state(const std::string& dir)
-{
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> state;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string name = e.path().filename().string();
-        if (e.is_symlink()) {
-            state[name] = "link to " + fs::read_symlink(e.path()).string();
-        } else {
-            bytes b = read_bytes(e.path().string());
-            state[name] = std::string(b.begin(), b.end());
-        }
-    }
-    return state;
 }
 
 // No output may be the executable itself, nor another output, by whatever name reaches it: the
@@ -228,42 +202,39 @@ TEST(Segsplit, RefusesToOverwriteAnInputOrAnotherOutput)
     }
 }
 
-// Two names for one output that the start cannot see as one (a link to a file not made yet,
-// another path to it):
-// the run stops before the second name empties the segment written under the first.
-TEST(Segsplit, KeepsAWrittenSegmentWhenALaterOutputReachesIt)
+// Two names for one output that is not there yet, through a link (to the file, to its folder):
+// they are found to meet before anything is created.
+TEST(Segsplit, RefusesOutputsThatMeetOnlyOnceMade)
 {
     namespace fs = std::filesystem;
     struct late_case {
         const char* what;
         std::vector<std::string> args;
         std::string link;  // made as a symbolic link to t.bin, which does not exist yet
-        std::vector<std::string> made;
     };
     const late_case cases[] = {
-        {"data by a link", {"a.out", "t.bin", "d.lnk", "s.asm"}, "d.lnk", {"t.bin"}},
-        {"sizes by a link", {"a.out", "t.bin", "d.bin", "s.lnk"}, "s.lnk", {"t.bin", "d.bin"}},
+        {"data by a link", {"a.out", "t.bin", "d.lnk", "s.asm"}, "d.lnk"},
+        {"sizes by a link", {"a.out", "t.bin", "d.bin", "s.lnk"}, "s.lnk"},
+        {"text through a linked folder", {"a.out", "here/t.bin", "d.bin", "t.bin"}, "here"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scratch s;
-        const bytes text = pattern(0x30, 8), data = pattern(0x18, 9);
-        write_file(s.path("a.out"), make_exec(exec_fields(), text, data));
+        write_file(s.path("a.out"), make_exec(exec_fields(), pattern(0x30, 8), pattern(0x18, 9)));
         std::error_code ec;
-        if (!c.link.empty()) fs::create_symlink("t.bin", s.path(c.link), ec);
+        if (c.link == "here")
+            fs::create_directory_symlink(".", s.path(c.link), ec);
+        else if (!c.link.empty())
+            fs::create_symlink("t.bin", s.path(c.link), ec);
         if (ec) {
             std::cout << "case not run here: " << c.what << ": " << ec.message() << "\n";
             continue;
         }
+        const auto before = folder_state(s.dir);
         run_result r = segsplit(s, c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "segsplit: Output file would overwrite another output file\n");
-        EXPECT_TRUE(read_bytes(s.path("t.bin")) == text);
-        EXPECT_EQ(file_exists(s.path("d.bin")), c.made.size() == 2);
-        if (c.made.size() == 2) {
-            EXPECT_TRUE(read_bytes(s.path("d.bin")) == data);
-        }
-        EXPECT_FALSE(file_exists(s.path("s.asm")));
+        EXPECT_TRUE(folder_state(s.dir) == before) << "a file was created or changed";
     }
 }
 
