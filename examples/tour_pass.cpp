@@ -9,7 +9,8 @@
 //   its input is the first argument that is neither an option nor the output; an input that
 //   cannot be opened ends the run with "NAME: cannot open FILE" and status 1, as with a real
 //   pass, and nothing is written;
-//   a preprocessing run with no output name copies its input to standard output;
+//   a preprocessing run with no output name copies its input to standard output, and fails
+//   with "NAME: cannot write standard output" when standard output does not take it;
 //   a linker with no "-o" writes a.out;
 //   TOUR_PASS_FAIL=NAME makes the program NAME fail with status 1 and write nothing.
 //
@@ -89,13 +90,18 @@ void take_records(const char* path, text& out)
     std::free(file.data);
 }
 
-bool copy_to_stdout(const char* path)
+// Copies the file at `path` to standard output; false when it cannot be read, or when standard
+// output does not take all of it (a full disk), which is said as a pass says it.
+bool copy_to_stdout(const char* name, const char* path)
 {
     text file = {nullptr, 0, 0};
     bool opened = read_file(path, file);
-    if (opened && file.size) std::fwrite(file.data, 1, file.size, stdout);
+    bool written = opened && (file.size == 0 || std::fwrite(file.data, 1, file.size, stdout) ==
+                                                    file.size);
     std::free(file.data);
-    return opened;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) written = false;
+    if (opened && !written) std::fprintf(stderr, "%s: cannot write standard output\n", name);
+    return written;
 }
 
 // Splits a copy of VEKARGZ at spaces into `argv`-style words, undoing the driver's join of a
@@ -152,7 +158,7 @@ int run_pass(const char* name, char** args, int count, bool handed_over)
         std::fclose(f);
     }
 
-    if (!output) return input && copy_to_stdout(input) ? 0 : 1;
+    if (!output) return input && copy_to_stdout(name, input) ? 0 : 1;
 
     text record = {nullptr, 0, 0};
     for (int i = 0; i < count; i++) {
