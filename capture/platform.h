@@ -18,23 +18,25 @@ enum { CAP_CANNOT_START = -1, CAP_CANNOT_WRITE = -2, CAP_NAME_TAKEN = -3 };
 // ignored, for the helper and its command.
 void cap_catch_interrupts();
 
-// What a name reaches, following links.
-enum cap_kind { CAP_ABSENT, CAP_REGULAR, CAP_OTHER };
-cap_kind cap_kind_of(const std::string& path);
+// Is `path` an output written as it is: an existing file that is no regular one (a device, a
+// pipe), reached through links or not, or a link to one of the helper's own descriptors
+// (/dev/stdout on Linux), whatever that descriptor holds.
+bool cap_written_through(const std::string& path);
 
 // Runs args[0] (a bare name is sought the way the system seeks one) with args as its
 // argument vector and its standard output written into the file `path`; standard input and
 // error are the helper's.  With `make_new` the file is created new, never opening an existing
 // one or following a link (CAP_NAME_TAKEN when the name exists), and is held: an interrupt
-// removes it, until cap_keep_file or cap_remove_file.  Without it `path` is an existing file
-// that is not a regular one (a device, a pipe), opened for writing as it is.  Returns the
-// program's exit status (128 + the signal for a program ended by one), CAP_CANNOT_WRITE when
-// `path` cannot be opened for writing, CAP_CANNOT_START when the program cannot be started.
+// removes it, until cap_keep_file or cap_remove_file.  Without it `path` is an output written
+// through (cap_written_through), opened for writing as it is, and an interrupt may end the
+// wait for it (a pipe without a reader).  Returns the program's exit status (128 + the signal
+// for a program ended by one), CAP_CANNOT_WRITE when `path` cannot be opened for writing,
+// CAP_CANNOT_START when the program cannot be started.
 int cap_run_into_file(const std::vector<std::string>& args, const std::string& path,
                       bool make_new);
 
-// The held file `path` stays, under the name `name` (which it replaces when they differ), and
-// is no longer held, in one step that an interrupt does not split; false when the rename fails.
+// The held file `path` stays, under the name `name`, which it replaces, and is no longer held,
+// in one step that an interrupt does not split; false when the rename fails.
 bool cap_keep_file(const std::string& path, const std::string& name);
 // Removes the held file `path` and stops holding it.
 void cap_remove_file(const std::string& path);

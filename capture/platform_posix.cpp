@@ -118,6 +118,52 @@ int spawn_onto(const std::vector<std::string>& args, int fd, bool both)
     return pid;
 }
 
+// The descriptor of this process that `path` names through symbolic links (Linux makes
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N links into /proc/PID/fd), or -1.  Each link's
+// folder is resolved, so that any spelling of /proc/self is seen.
+int linked_descriptor(const std::string& path)
+{
+    const std::string own = "/proc/" + std::to_string(getpid()) + "/fd";
+    std::string at = path;
+    for (int hop = 0; hop < 40; hop++) {
+        size_t slash = at.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : at.substr(0, slash ? slash : 1);
+        std::string base = slash == std::string::npos ? at : at.substr(slash + 1);
+        char* real = realpath(dir.c_str(), nullptr);
+        if (!real) return -1;
+        std::string folder = real;
+        std::free(real);
+        if (folder == own && !base.empty() && base.size() < 10 &&
+            base.find_first_not_of("0123456789") == std::string::npos)
+            return std::atoi(base.c_str());
+        char target[4096];
+        ssize_t length = readlink(at.c_str(), target, sizeof target);
+        if (length <= 0 || size_t(length) == sizeof target) return -1;
+        std::string next(target, size_t(length));
+        at = next[0] == '/' ? next : folder + "/" + next;
+    }
+    return -1;
+}
+
+// Opens an output that is written as it is.  A link to one of the helper's descriptors gives
+// that descriptor itself, when it is open for writing: opening the link would open the file
+// behind it anew, at its start rather than where the helper's caller left it.  Anything else
+// is opened for writing without being created or truncated (a device, a pipe, which waits for
+// its reader).  Returns a descriptor of its own for the command, or -1.
+int open_as_it_is(const std::string& path)
+{
+    int linked = linked_descriptor(path);
+    if (linked < 0) {
+        int fd;
+        while ((fd = open(path.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+        }
+        return fd;
+    }
+    int flags = fcntl(linked, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return -1;
+    return fcntl(linked, F_DUPFD_CLOEXEC, 0);
+}
+
 // Forgets the held file, with the interrupts blocked; returns `done`, the outcome of the rename
 // or removal just made on it.
 bool release_held(bool done)
@@ -138,27 +184,37 @@ void cap_catch_interrupts()
     unblock_caught(before, caught);
 }
 
-cap_kind cap_kind_of(const std::string& path)
+bool cap_written_through(const std::string& path)
 {
+    if (linked_descriptor(path) >= 0) return true;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? CAP_ABSENT : CAP_OTHER;
-    return S_ISREG(st.st_mode) ? CAP_REGULAR : CAP_OTHER;
+    if (stat(path.c_str(), &st) != 0) return errno != ENOENT;
+    return !S_ISREG(st.st_mode);
 }
 
 int cap_run_into_file(const std::vector<std::string>& args, const std::string& path,
                       bool make_new)
 {
-    char* copy = new char[path.size() + 1];
-    std::memcpy(copy, path.c_str(), path.size() + 1);
-    int flags = make_new ? O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC : O_WRONLY | O_CLOEXEC;
-    sigset_t old = block_interrupts();
-    int fd = open(path.c_str(), flags, 0666);
-    int error = errno;
-    if (fd >= 0 && make_new) held_file = copy;
-    restore_mask(old);
-    if (held_file != copy) delete[] copy;
-    if (fd < 0) return make_new && error == EEXIST ? CAP_NAME_TAKEN : CAP_CANNOT_WRITE;
-    // A device or a pipe as it is; a regular file only ever as one made here, still empty.
+    int fd;
+    if (make_new) {
+        // Claimed with the interrupts blocked, so that the handler knows every file made here;
+        // an exclusive create of a regular file never waits.
+        char* copy = new char[path.size() + 1];
+        std::memcpy(copy, path.c_str(), path.size() + 1);
+        sigset_t old = block_interrupts();
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int error = errno;
+        if (fd >= 0) held_file = copy;
+        restore_mask(old);
+        if (fd < 0) {
+            delete[] copy;
+            return error == EEXIST ? CAP_NAME_TAKEN : CAP_CANNOT_WRITE;
+        }
+    } else {
+        // Nothing is made here, so an interrupt may end the wait for a pipe's reader.
+        fd = open_as_it_is(path);
+        if (fd < 0) return CAP_CANNOT_WRITE;
+    }
     int pid = spawn_onto(args, fd, false);
     close(fd);
     return pid < 0 ? pid : wait_for(pid);
@@ -167,7 +223,7 @@ int cap_run_into_file(const std::vector<std::string>& args, const std::string& p
 bool cap_keep_file(const std::string& path, const std::string& name)
 {
     sigset_t old = block_interrupts();
-    bool kept = release_held(path == name || rename(path.c_str(), name.c_str()) == 0);
+    bool kept = release_held(rename(path.c_str(), name.c_str()) == 0);
     restore_mask(old);
     return kept;
 }

@@ -87,28 +87,36 @@ void cap_catch_interrupts()
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-cap_kind cap_kind_of(const std::string& path)
+bool cap_written_through(const std::string& path)
 {
     DWORD attributes = GetFileAttributesW(to_utf16(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? CAP_ABSENT : CAP_OTHER;
-    return attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE) ? CAP_OTHER
-                                                                            : CAP_REGULAR;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() != ERROR_FILE_NOT_FOUND;
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0;
 }
 
 int cap_run_into_file(const std::vector<std::string>& args, const std::string& path,
                       bool make_new)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    EnterCriticalSection(&lock);
-    HANDLE file = CreateFileW(to_utf16(path).c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                              make_new ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD error = GetLastError();
-    if (file != INVALID_HANDLE_VALUE && make_new) held_file = path;
-    LeaveCriticalSection(&lock);
+    std::wstring name = to_utf16(path);
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    HANDLE file;
+    DWORD error;
+    if (make_new) {
+        // Claimed under the lock, so that the console handler knows every file made here.
+        EnterCriticalSection(&lock);
+        file = CreateFileW(name.c_str(), GENERIC_WRITE, share, &inherit, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = GetLastError();
+        if (file != INVALID_HANDLE_VALUE) held_file = path;
+        LeaveCriticalSection(&lock);
+    } else {
+        file = CreateFileW(name.c_str(), GENERIC_WRITE, share, &inherit, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = GetLastError();
+    }
     if (file == INVALID_HANDLE_VALUE)
-        return error == ERROR_FILE_EXISTS ? CAP_NAME_TAKEN : CAP_CANNOT_WRITE;
+        return make_new && error == ERROR_FILE_EXISTS ? CAP_NAME_TAKEN : CAP_CANNOT_WRITE;
     HANDLE process = start_onto(args, file, false);
     CloseHandle(file);
     return process ? wait_for(process) : CAP_CANNOT_START;
@@ -117,8 +125,8 @@ int cap_run_into_file(const std::vector<std::string>& args, const std::string& p
 bool cap_keep_file(const std::string& path, const std::string& name)
 {
     EnterCriticalSection(&lock);
-    bool kept = path == name || MoveFileExW(to_utf16(path).c_str(), to_utf16(name).c_str(),
-                                            MOVEFILE_REPLACE_EXISTING);
+    bool kept = MoveFileExW(to_utf16(path).c_str(), to_utf16(name).c_str(),
+                            MOVEFILE_REPLACE_EXISTING);
     held_file.clear();
     LeaveCriticalSection(&lock);
     return kept;

@@ -3,9 +3,9 @@
 // writes that text to standard output whatever -o says.  Named as the cache's prefix for its
 // preprocessing runs, vek-capture runs the command it is given, unchanged, with standard
 // output sent into FILE, the name after the command's last -o.  FILE never reaches a file the
-// command reads, and holds the command's output only when the command succeeded: a FILE made
-// by the run is removed after a failure or an interrupt, and one that was there before is
-// replaced only by a complete output, written beside it and renamed.
+// command reads, and holds the command's output only when the command succeeded: the output is
+// written into a file claimed new beside FILE and renamed to FILE at the end, and after a
+// failure or an interrupt only that claimed file is removed.
 //
 // The cache must also know the passes, which belong to the compiler as much as vek itself
 // does: with --passes, vek-capture prints what identifies them, for the cache's compiler check.
@@ -43,7 +43,7 @@ const char* const USAGE =
 const char* const MSG_CANNOT_WRITE = "vek-capture: cannot write %s\n";
 const char* const MSG_CANNOT_RUN = "vek-capture: cannot start %s\n";
 
-// What the name of the file written beside an existing output adds to that output's name.
+// What the name of the file written beside the output adds to the output's name.
 const char* const BESIDE_SUFFIX = ".vek-capture";
 
 // The dry run's option that names the optimizer's rule folder, and the rule files' prefix.
@@ -80,23 +80,16 @@ bool reaches_an_input(const std::vector<std::string>& args, const std::vector<bo
     return false;
 }
 
-// Runs the command into a file of its own: `out` itself when there is no such file, else a
-// name beside it, claimed new (the first free one of "OUT.vek-capture0", "...1", ...).
-// `made` is the file's name; an existing `out` that is no regular file (a device, a pipe)
-// is written as it is, and `made` is then empty.
+// Runs the command into a file of its own, claimed new beside `out` (the first free one of
+// "OUT.vek-capture0", "...1", ...), whose name `made` receives: only that file is ever
+// removed, and `out` is only ever replaced whole, so that two runs with one output never take
+// each other's file.  An output written through (a device, a pipe, /dev/stdout) is written as
+// it is, and `made` is then empty.
 int run_into_new_file(const std::vector<std::string>& args, const std::string& out,
                       std::string& made)
 {
     made.clear();
-    switch (cap_kind_of(out)) {
-    case CAP_OTHER:
-        return cap_run_into_file(args, out, false);
-    case CAP_ABSENT:
-        made = out;
-        return cap_run_into_file(args, out, true);
-    case CAP_REGULAR:
-        break;
-    }
+    if (cap_written_through(out)) return cap_run_into_file(args, out, false);
     for (unsigned n = 0;; n++) {
         made = out + BESIDE_SUFFIX + std::to_string(n);
         int status = cap_run_into_file(args, made, true);
@@ -118,7 +111,7 @@ int run_into_output(const std::vector<std::string>& args)
     }
     std::string made;
     int status = run_into_new_file(args, out, made);
-    if (status == CAP_CANNOT_WRITE || status == CAP_NAME_TAKEN) {
+    if (status == CAP_CANNOT_WRITE) {
         std::fprintf(stderr, MSG_CANNOT_WRITE, out.c_str());
         return 1;
     }

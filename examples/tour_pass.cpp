@@ -9,7 +9,8 @@
 //   its input is the first argument that is neither an option nor the output; an input that
 //   cannot be opened ends the run with "NAME: cannot open FILE" and status 1, as with a real
 //   pass, and nothing is written;
-//   a preprocessing run with no output name copies its input to standard output;
+//   a preprocessing run with no output name copies its input to standard output, and fails
+//   with "NAME: cannot write standard output" when standard output does not take it;
 //   a linker with no "-o" writes a.out;
 //   a pass whose input is a source (no stand-in's output) follows its #include lines as a
 //   preprocessor does (a quoted name beside the including file first, then in the -I folders
@@ -94,13 +95,18 @@ void take_records(const char* path, text& out)
     std::free(file.data);
 }
 
-bool copy_to_stdout(const char* path)
+// Copies the file at `path` to standard output; false when it cannot be read, or when standard
+// output does not take all of it (a full disk), which is said as a pass says it.
+bool copy_to_stdout(const char* name, const char* path)
 {
     text file = {nullptr, 0, 0};
     bool opened = read_file(path, file);
-    if (opened && file.size) std::fwrite(file.data, 1, file.size, stdout);
+    bool written = opened && (file.size == 0 || std::fwrite(file.data, 1, file.size, stdout) ==
+                                                    file.size);
     std::free(file.data);
-    return opened;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) written = false;
+    if (opened && !written) std::fprintf(stderr, "%s: cannot write standard output\n", name);
+    return written;
 }
 
 // The headers already recorded by this run, so that each is recorded once.
@@ -279,7 +285,7 @@ int run_pass(const char* name, char** args, int count, bool handed_over)
         std::fclose(f);
     }
 
-    if (!output) return input && copy_to_stdout(input) ? 0 : 1;
+    if (!output) return input && copy_to_stdout(name, input) ? 0 : 1;
 
     text record = {nullptr, 0, 0};
     for (int i = 0; i < count; i++) {

@@ -13,6 +13,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -50,8 +51,8 @@ protected:
         return found;
     }
 #ifndef _WIN32
-    // Starts vek-capture with `args` in the folder, its standard output into the file `out`
-    // and its standard error thrown away, with the signal `ignored` ignored and the interrupts
+    // Starts vek-capture with `args` in the folder, its standard output appended to the file
+    // `out` and its standard error thrown away, with the signal `ignored` ignored and the interrupts
     // blocked as asked; returns its process number.
     pid_t start(const std::vector<std::string>& args, const std::string& out, int ignored = 0,
                 bool block_interrupts = false) const
@@ -69,7 +70,7 @@ protected:
                 sigprocmask(SIG_BLOCK, &set, nullptr);
             }
             if (chdir(dir.c_str()) != 0) _exit(120);
-            int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             int null_fd = open("/dev/null", O_WRONLY);
             dup2(out_fd, 1);
             dup2(null_fd, 2);
@@ -99,6 +100,19 @@ protected:
         }
         ADD_FAILURE() << "the command never started";
         return 0;
+    }
+    // Returns once the process `pid` sleeps (blocked in a call), or after a while where the
+    // host shows no process states.
+    static void wait_until_asleep(pid_t pid)
+    {
+        const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+        for (int k = 0; k < 400; k++) {
+            std::string text = read_file(stat);
+            size_t end = text.rfind(") ");
+            if (end != std::string::npos && text.compare(end + 2, 1, "S") == 0) return;
+            struct timespec t = {0, 5000000};
+            nanosleep(&t, nullptr);
+        }
     }
 #endif
     std::string dir;
@@ -221,6 +235,105 @@ TEST_F(Capture, AFailedRunLeavesNoFile)
 }
 
 #ifndef _WIN32
+// Two runs with one output: the output appears only whole, from the run that last finished
+// with success, and the run that fails removes nothing of the other's.
+TEST_F(Capture, TwoRunsWithOneOutput)
+{
+    for (int first_status : {0, 1}) {
+        SCOPED_TRACE("the first run ends with status " + std::to_string(first_status));
+        remove_tree(dir);
+        std::filesystem::create_directories(dir);
+        const std::vector<std::string> first = {"first", "--hold", "pid", "--status",
+                                                std::to_string(first_status), "-o", "out.i"};
+        std::vector<std::string> command = {CHILD};
+        command.insert(command.end(), first.begin(), first.end());
+        pid_t helper = start(command, "/dev/null");
+        wait_for_pid("pid");
+        EXPECT_FALSE(file_exists(path("out.i")));  // the first run's output is not whole yet
+
+        EXPECT_EQ(capture({"second", "-o", "out.i"}).status, 0);
+        EXPECT_EQ(read_file(path("out.i")), "second\n-o\nout.i\n");
+
+        std::remove(path("pid").c_str());  // the first run's command ends now
+        int status = finish(helper);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == first_status) << status;
+        std::string first_text;
+        for (const std::string& a : first) first_text += a + "\n";
+        EXPECT_EQ(read_file(path("out.i")), first_status == 0 ? first_text : "second\n-o\nout.i\n");
+        EXPECT_EQ(names(), std::vector<std::string>({"out.i"}));
+    }
+}
+
+// An output that is no regular file is written as it is, also through a link, and a link to
+// one of the helper's descriptors (/dev/stdout) writes into that descriptor, after what the
+// caller wrote there, whatever file stands behind it.  Such a link is never replaced.
+TEST_F(Capture, AnOutputWrittenThrough)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* output;
+        const char* link_to;  // what `output` is made a link to; null: a name of the system
+        bool in_stdout;       // the command's output lands in the helper's standard output
+    };
+    const Case cases[] = {
+        {"out.i", "/dev/stdout", true},
+        {"out.i", "/dev/fd/1", true},
+        {"/dev/fd/1", nullptr, true},
+        {"out.i", "/dev/null", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " -> " + (c.link_to ? c.link_to : "itself"));
+        remove_tree(dir);
+        fs::create_directories(dir);
+        if (c.link_to) fs::create_symlink(c.link_to, path(c.output));
+        write_file(path("stdout.txt"), "header\n");
+        int status = finish(start({CHILD, "-o", c.output}, path("stdout.txt")));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::string text = std::string("-o\n") + c.output + "\n";
+        EXPECT_EQ(read_file(path("stdout.txt")), "header\n" + (c.in_stdout ? text : ""));
+        if (c.link_to) {
+            EXPECT_TRUE(fs::is_symlink(path(c.output)));
+            EXPECT_EQ(names(), std::vector<std::string>({c.output, "stdout.txt"}));
+        } else {
+            EXPECT_EQ(names(), std::vector<std::string>({"stdout.txt"}));
+        }
+    }
+
+    // A link to a descriptor open for reading only is refused, and stays.
+    remove_tree(dir);
+    fs::create_directories(dir);
+    fs::create_symlink("/dev/stdin", path("in.i"));
+    run_result r = capture({"-o", "in.i"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vek-capture: cannot write in.i\n");
+    EXPECT_TRUE(fs::is_symlink(path("in.i")));
+}
+
+// A pipe without a reader as the output: an interrupt ends the wait for one.
+TEST_F(Capture, TheWaitForAPipesReaderEndsOnAnInterrupt)
+{
+    ASSERT_EQ(mkfifo(path("fifo.i").c_str(), 0600), 0);
+    pid_t helper = start({CHILD, "-o", "fifo.i"}, "/dev/null");
+    wait_until_asleep(helper);
+    kill(helper, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    for (int k = 0; k < 2000 && ended == 0; k++) {
+        ended = waitpid(helper, &status, WNOHANG);
+        struct timespec t = {0, 5000000};
+        if (ended == 0) nanosleep(&t, nullptr);
+    }
+    if (ended == 0) {
+        ADD_FAILURE() << "SIGTERM did not end the wait for a reader";
+        int reader = open(path("fifo.i").c_str(), O_RDONLY | O_NONBLOCK);
+        kill(helper, SIGKILL);
+        finish(helper);
+        if (reader >= 0) close(reader);
+        return;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
 // Started with SIGCHLD ignored, or with the interrupts blocked, vek-capture still learns its
 // command's status and still passes an interrupt on; one ignored at start stays ignored, for
 // the helper and for its command.

@@ -11,7 +11,7 @@
 set -u
 bin=$1 pass=$2 scratch=$3
 . "$(dirname "$0")/project.sh"
-need_tools distcc distccd make setsid
+need_tools distcc distccd make setsid flock
 sources=36
 start_scratch
 export DISTCC_DIR=$scratch/client DISTCC_BACKOFF_PERIOD=0 DISTCC_IO_TIMEOUT=60
@@ -38,25 +38,27 @@ cp "$bin/vek" "$host/bin/vek" || exit 1
 make_pass_tree "$pass" "$host/passes"
 [ -n "$user_option" ] && chown nobody "$work"
 
-pids=
-# stop_daemon PID: the daemon and its jobs, which run in its own process group (the shell's
-# kill takes no process group, so the system's does it).
+daemons=
+# Each daemon inherits at its start a lock that the shell took on NAME.lock in the daemons'
+# folder, and hands it on to its workers and jobs: the lock is held exactly while one of them
+# runs, so that the test learns that they ended without probing a process number, which may be
+# another process's once the shell has reaped the daemon.  While the lock is held, the
+# daemon's process group still has a member and its number is the group's own.
+running() { ! flock -n "$1" true; }
+# stop_daemon NAME PID: the daemon and its jobs, which run in its own process group (the
+# shell's kill takes no process group, so the system's does it).
 stop_daemon() {
-    env kill -TERM -- "-$1" 2>/dev/null
-    i=0
-    while kill -0 "$1" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-    if kill -0 "$1" 2>/dev/null; then
-        fail "daemon $1 did not end on SIGTERM"
-        env kill -KILL -- "-$1" 2>/dev/null
+    lock=$side/$1.lock
+    running "$lock" && env kill -TERM -- "-$2" 2>/dev/null
+    if ! flock -w 10 "$lock" true; then
+        fail "daemon $2 or one of its jobs did not end on SIGTERM"
+        running "$lock" && env kill -KILL -- "-$2" 2>/dev/null
+        flock -w 10 "$lock" true
     fi
-    wait "$1" 2>/dev/null
-    # Its jobs end with it.
-    i=0
-    while env kill -0 -- "-$1" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-    env kill -0 -- "-$1" 2>/dev/null && fail "jobs of daemon $1 still run after it ended"
+    wait "$2" 2>/dev/null
 }
 finish() {
-    for pid in $pids; do stop_daemon "$pid"; done
+    for daemon in $daemons; do stop_daemon "${daemon%%:*}" "${daemon#*:}"; done
     if [ "$side" != "$scratch/daemons" ]; then
         cp "$side"/*.log "$scratch"/ 2>/dev/null
         rm -rf "$side"
@@ -70,27 +72,30 @@ trap 'exit 2' INT TERM HUP
 # running when one daemon is stopped.
 start_daemon() {
     log=$side/$1.log
+    lock=$side/$1.lock
     try=0
     while [ $try -lt 40 ]; do
-        port=$((20000 + ($$ * 37 + try * 101 + ${#pids} * 7) % 40000))
+        port=$((20000 + ($$ * 37 + try * 101 + ${#daemons} * 7) % 40000))
         try=$((try + 1))
         : >"$log" && { [ -z "$user_option" ] || chown nobody "$log"; }
+        exec 9>"$lock" && flock -w 10 9 || exit 1
         VEK_PREFIX=$host/passes TMPDIR=$work CONTENT_PASS_DELAY_MS=100 \
             DISTCCD_PATH="$host/bin:/usr/bin:/bin" \
             setsid distccd --daemon --no-detach --listen 127.0.0.1 --allow 127.0.0.1 \
                 --port "$port" --jobs 8 --log-file "$log" --log-level info \
                 --enable-tcp-insecure $user_option </dev/null &
         pid=$!
+        exec 9>&-
         i=0
-        while kill -0 "$pid" 2>/dev/null && ! grep -q 'listening on' "$log" && [ $i -lt 50 ]; do
+        while running "$lock" && ! grep -q 'listening on' "$log" && [ $i -lt 50 ]; do
             sleep 0.1
             i=$((i + 1))
         done
-        if kill -0 "$pid" 2>/dev/null && grep -q 'listening on' "$log"; then
-            pids="$pids $pid"
+        if running "$lock" && grep -q 'listening on' "$log"; then
+            daemons="$daemons $1:$pid"
             return
         fi
-        stop_daemon "$pid"
+        stop_daemon "$1" "$pid"
     done
     cat "$log"
     echo "FAIL: no daemon could listen on a port of this run"
@@ -128,9 +133,8 @@ build=$!
 i=0
 while [ "$(ls "$project" | grep -c '\.o$')" -lt 4 ] && [ $i -lt 300 ]; do sleep 0.05; i=$((i + 1)); done
 echo "stopping the second daemon with $(ls "$project" | grep -c '\.o$') of $sources objects made"
-stop_daemon "$pid_b"
-pids=" $pid_a"
-kill -0 "$pid_b" 2>/dev/null && fail "the stopped daemon $pid_b still runs"
+stop_daemon second "$pid_b"
+daemons="first:$pid_a"
 if wait "$build"; then
     check_objects "$project" "$scratch/reference" "build with a daemon stopped" all
 else
