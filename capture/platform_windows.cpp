@@ -7,8 +7,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+
 #include <windows.h>
 
+#include "file_identity_windows.h"
 #include "quote_argument.h"
 #include "utf8_names.h"
 
@@ -89,6 +91,7 @@ void cap_catch_interrupts()
 
 bool cap_written_through(const std::string& path)
 {
+    if (is_device(path.c_str())) return true;
     DWORD attributes = GetFileAttributesW(to_utf16(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() != ERROR_FILE_NOT_FOUND;
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0;

@@ -22,6 +22,42 @@ bool file_information(const char* path, bool follow_links, BY_HANDLE_FILE_INFORM
     return known;
 }
 
+namespace {
+
+// A DOS device name, compared without case: the part of the last component before its first
+// '.' or ':', trailing blanks dropped.
+bool is_dos_device_name(const char* path)
+{
+    const char* leaf = path;
+    for (const char* p = path; *p; p++)
+        if (*p == '\\' || *p == '/' || (*p == ':' && p == path + 1)) leaf = p + 1;
+    std::string stem;
+    for (const char* p = leaf; *p && *p != '.' && *p != ':'; p++)
+        stem += char(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A' : *p);
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (const char* device : {"NUL", "CON", "PRN", "AUX", "CONIN$", "CONOUT$"})
+        if (stem == device) return true;
+    bool port = stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0;
+    return port && stem.size() == 4 && stem[3] >= '0' && stem[3] <= '9';
+}
+
+}  // namespace
+
+bool is_device(const char* path)
+{
+    if (is_dos_device_name(path)) return true;
+    if ((path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/') &&
+        path[2] == '.' && (path[3] == '\\' || path[3] == '/'))
+        return true;
+    HANDLE h = CreateFileW(to_utf16(path).c_str(), 0,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool device = GetFileType(h) != FILE_TYPE_DISK;
+    CloseHandle(h);
+    return device;
+}
+
 bool file_identity(const char* path, file_id& id)
 {
     BY_HANDLE_FILE_INFORMATION info;

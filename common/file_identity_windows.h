@@ -12,6 +12,12 @@
 // none.
 bool file_information(const char* path, bool follow_links, BY_HANDLE_FILE_INFORMATION& info);
 
+// Is `path` a device rather than a file on a disk: a DOS device name (NUL, CON, PRN, AUX,
+// COM0 to COM9, LPT0 to LPT9, CONIN$, CONOUT$) as its last part, whatever its case and suffix
+// (NUL.o), a name in the device space (\\.\), or a name that opens as no disk file (a pipe)?
+// A device is written as it is: never claimed, stamped, replaced or removed.
+bool is_device(const char* path);
+
 // Volume serial number and file index.
 inline file_id file_id_of(const BY_HANDLE_FILE_INFORMATION& info)
 {

@@ -330,6 +330,11 @@ plat_claim plat_watch_output(const std::string& path, bool claim)
     char* copy = held_copy(path);
     std::wstring wide_path = to_utf16(path);
     plat_claim result = CLAIM_TAKEN;
+    // A device (NUL, NUL.o, CON) is written as it is: never claimed, stamped or removed.
+    if (is_device(path.c_str())) {
+        delete[] copy;
+        return result;
+    }
     EnterCriticalSection(&lock);
     if (claim) result = make_new(wide_path, &watched_before);
     bool regular;

@@ -151,6 +151,22 @@ TEST_F(Capture, AnEarlierFileIsReplacedWhole)
     EXPECT_EQ(names(), std::vector<std::string>({"out.i"}));
 }
 
+// A device is written as it is, on Windows by its DOS names with any case and suffix; the
+// POSIX null device is /dev/null, in the table below.
+TEST_F(Capture, ADeviceIsWrittenAsItIs)
+{
+#ifndef _WIN32
+    GTEST_SKIP() << "the DOS device names are Windows names";
+#else
+    for (const char* device : {"NUL", "nul", "NUL.i"}) {
+        run_result r = capture({"-o", device});
+        EXPECT_EQ(r.status, 0) << device << ": " << r.err;
+        EXPECT_EQ(r.err, "child error\n") << device;
+        EXPECT_EQ(names(), std::vector<std::string>()) << device;
+    }
+#endif
+}
+
 // An output that reaches a file the command reads is refused, and the command never runs.
 TEST_F(Capture, AnOutputThatIsAnInputIsRefused)
 {

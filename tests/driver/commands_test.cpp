@@ -250,6 +250,41 @@ TEST_F(Commands, FinalOutputIsWholeOrAbsent)
 #endif
 }
 
+#ifdef _WIN32
+// The write time of a folder entry, as a listing shows it; 0 when there is none.
+unsigned long long write_time(const wchar_t* name)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(name, &data);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    FindClose(h);
+    return (unsigned long long)data.ftLastWriteTime.dwHighDateTime << 32 |
+           data.ftLastWriteTime.dwLowDateTime;
+}
+#endif
+
+// A device as the output is written as it is: never claimed, stamped or removed.  Under wine
+// NUL is the host's /dev/null, whose time shows a stamp.
+TEST_F(Commands, DeviceOutputIsWrittenAsItIs)
+{
+#ifndef _WIN32
+    GTEST_SKIP() << "the DOS device names are Windows names; /dev/null is in the table above";
+#else
+    put("y.s");
+    const unsigned long long before = write_time(L"Z:\\dev\\null");
+    for (const char* device : {"NUL", "nul", "NUL.o"}) {
+        SCOPED_TRACE(device);
+        run_result r = vek({"-c", "-o", device, "y.s"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        r = vek({"-c", "-o", device, "y.s"}, {{"FAKE_PASS_PARTIAL", "kalvm.exe"}});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(temps().empty());
+    }
+    EXPECT_EQ(write_time(L"Z:\\dev\\null"), before);
+#endif
+}
+
 // With several sources, a failure in one leaves the objects the others made whole.
 TEST_F(Commands, ObjectsOfPassesThatSucceededStay)
 {
