@@ -3,7 +3,6 @@
 // file_identity_windows.cpp.
 #include "file_identity.h"
 
-#include <cstring>
 #include <vector>
 
 std::string join_clean(const std::string& root, const std::string& rest, char sep,
@@ -34,10 +33,6 @@ std::string join_clean(const std::string& root, const std::string& rest, char se
     return out;
 }
 
-bool same_name(const char* a, const char* b)
-{
-    return std::strcmp(a, b) == 0 || name_key(a) == name_key(b);
-}
 
 bool same_file(const char* a, const char* b)
 {

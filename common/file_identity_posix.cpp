@@ -17,6 +17,11 @@ bool file_identity(const char* path, file_id& id)
     return true;
 }
 
+bool same_name(const char* a, const char* b)
+{
+    return std::strcmp(a, b) == 0 || name_key(a) == name_key(b);
+}
+
 std::string name_key(const char* name)
 {
     if (!*name) return name;

@@ -108,34 +108,48 @@ std::string clean_name(const std::string& s)
     return join_clean("", s, '\\', SEPARATORS);
 }
 
-}  // namespace
-
-std::string name_key(const char* name)
+// The name as the system reads it (name_key), before the case is folded.
+std::string clean_spelling(const char* name)
 {
     std::string s = name;
     // A \\?\ or \\.\ name is taken literally by the system: it is compared as it stands.
     bool literal = s.size() >= 4 && is_separator(s[0]) && is_separator(s[1]) &&
                    (s[2] == '?' || s[2] == '.') && is_separator(s[3]);
-    if (!literal && !s.empty()) {
-        bool absolute = (is_drive(s) && s.size() > 2 && is_separator(s[2])) ||
-                        (s.size() > 1 && is_separator(s[0]) && is_separator(s[1]));
-        if (!absolute) {
-            std::string cwd = current_folder();
-            if (!cwd.empty()) {
-                if (is_separator(s[0]))  // the root of the current drive
-                    s = cwd.substr(0, is_drive(cwd) ? 2 : 0) + s;
-                else if (is_drive(s))  // C:name, relative to C:'s current folder
-                    s = is_drive(cwd) && std::toupper((unsigned char)cwd[0]) ==
-                                             std::toupper((unsigned char)s[0])
-                            ? cwd + "\\" + s.substr(2)
-                            : s.substr(0, 2) + "\\" + s.substr(2);
-                else
-                    s = cwd + "\\" + s;
-            }
+    if (literal || s.empty()) return s;
+    bool absolute = (is_drive(s) && s.size() > 2 && is_separator(s[2])) ||
+                    (s.size() > 1 && is_separator(s[0]) && is_separator(s[1]));
+    if (!absolute) {
+        std::string cwd = current_folder();
+        if (!cwd.empty()) {
+            if (is_separator(s[0]))  // the root of the current drive
+                s = cwd.substr(0, is_drive(cwd) ? 2 : 0) + s;
+            else if (is_drive(s))  // C:name, relative to C:'s current folder
+                s = is_drive(cwd) && std::toupper((unsigned char)cwd[0]) ==
+                                         std::toupper((unsigned char)s[0])
+                        ? cwd + "\\" + s.substr(2)
+                        : s.substr(0, 2) + "\\" + s.substr(2);
+            else
+                s = cwd + "\\" + s;
         }
-        s = clean_name(s);
     }
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
+    return clean_name(s);
+}
+
+}  // namespace
+
+// Case is folded as NTFS folds it, by the system's table of upper case, letter by letter, so
+// that Ä and ä are one name as A and a are.
+std::string name_key(const char* name)
+{
+    std::wstring wide = to_utf16(clean_spelling(name));
+    if (!wide.empty()) CharUpperBuffW(&wide[0], DWORD(wide.size()));
+    return to_utf8(wide);
+}
+
+bool same_name(const char* a, const char* b)
+{
+    if (std::strcmp(a, b) == 0) return true;
+    std::wstring wa = to_utf16(clean_spelling(a)), wb = to_utf16(clean_spelling(b));
+    return CompareStringOrdinal(wa.c_str(), int(wa.size()), wb.c_str(), int(wb.size()), TRUE) ==
+           CSTR_EQUAL;
 }

@@ -48,6 +48,17 @@ C:\tools/bin/vek-cc1.exe $$00000$ -o $$00001$
         EXPECT_TRUE(temps().empty());
     }
 
+#ifdef _WIN32
+    // A named input that does not exist yet is compared by its name as NTFS compares names,
+    // without regard to case beyond ASCII too: the link would write \xC3\x84.out (Ä.out).
+    {
+        run_result r = vek({"-o", "\xC3\xA4.out", "y.s", "\xC3\x84.out"});
+        EXPECT_EQ(r.err, "Input file \xC3\xA4.out would be overwritten\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(exists("\xC3\xA4.out"));
+    }
+#endif
+
     // A hard link is the same file under another name.
     std::error_code ec;
     std::filesystem::create_hard_link(path("x.c"), path("same.c"), ec);

@@ -240,12 +240,16 @@ TEST(Segsplit, RefusesOutputsThatMeetOnlyOnceMade)
 
 TEST(Segsplit, RefusesOutputsThatSpellOneNameBeforeWritingAny)
 {
-    // Names that do not exist yet are compared as the file system reads them.
-    const std::vector<std::vector<std::string>> cases = {
+    // Names that do not exist yet are compared as the file system reads them; on Windows
+    // without regard to case, beyond ASCII too.
+    std::vector<std::vector<std::string>> cases = {
         {"a.out", "t.bin", "./t.bin", "s.asm"},
         {"a.out", "t.bin", "d.bin", "sub/../t.bin"},
         {"a.out", "t.bin", ".//d.bin", "d.bin"},
     };
+#ifdef _WIN32
+    cases.push_back({"a.out", "\xC3\x84.bin", "\xC3\xA4.bin", "s.asm"});  // Ä.bin, ä.bin
+#endif
     for (const auto& args : cases) {
         SCOPED_TRACE(args[2] + " " + args[3]);
         scratch s;
@@ -254,7 +258,7 @@ TEST(Segsplit, RefusesOutputsThatSpellOneNameBeforeWritingAny)
         run_result r = segsplit(s, args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "segsplit: Output file would overwrite another output file\n");
-        for (const char* name : {"t.bin", "d.bin", "s.asm"})
+        for (const std::string& name : {args[1], args[2], args[3]})
             EXPECT_FALSE(file_exists(s.path(name))) << name;
     }
 }
