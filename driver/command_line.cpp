@@ -129,7 +129,7 @@ void apply_value_option(const std::string& arg, const std::string& value, bool d
         break;
     case 'P': add_preprocessor_option(value); break;
     case 'Q': add_compiler_option(arg); break;
-    case 'T': s.temp_dir = value + "/"; break;
+    case 'T': s.temp_dir = plat_join(value, "/"); break;
     case 'X': add_linker_option(value); break;
     case 'a':
         if (arg != "-ansi") usage(true);

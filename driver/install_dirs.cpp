@@ -56,16 +56,17 @@ std::string candidate(const std::string& entry, const std::string& name)
 // Adds the search entry prefix + a + b + c, ending in '/'.
 void add_exec_dir(const std::string& a, const std::string& b, const std::string& c)
 {
-    std::string dir = directories.prefix + a + b + c;
-    if (dir.size() > 1 && dir.back() != '/') dir += '/';
-    add_exec_prefix(dir);
+    std::string under = a + b + c;
+    std::string dir = directories.prefix + under;
+    if (dir.size() > 1 && dir.back() != '/') under += '/';
+    add_exec_prefix(plat_join(directories.prefix, under));
 }
 
 // An option text naming a directory under the prefix.
 std::string make_dir_option(const std::string& opt, const std::string& dir,
                             const std::string& sub)
 {
-    return opt + directories.prefix + dir + sub;
+    return opt + plat_join(directories.prefix, dir + sub);
 }
 
 }  // namespace
@@ -136,7 +137,7 @@ bool find_program(const std::string& name, std::string& path)
             entry_state& state = entry_states[k];
             if (state == ENTRY_UNKNOWN) {
                 std::string dir = candidate(entries[k], "");
-                bool is_dir_entry = !dir.empty() && dir.back() == '/';
+                bool is_dir_entry = !dir.empty() && plat_is_separator(dir.back());
                 state = is_dir_entry && !plat_file_exists(dir) ? ENTRY_ABSENT : ENTRY_SEARCHED;
             }
             if (state == ENTRY_ABSENT) continue;

@@ -111,6 +111,10 @@ inline bool output_begun(bool exists_now, const plat_file_stamp& now, bool exist
 // ends a folder's part of a name?
 bool plat_is_absolute(const std::string& name);
 bool plat_is_separator(char c);
+// `folder` followed by `rest` (a name under it, written with '/'): on Windows a \\?\ folder is
+// taken literally by the system, so the '/' of `rest` become '\' after one; every other
+// folder takes `rest` as it is.
+std::string plat_join(const std::string& folder, const std::string& rest);
 
 // The driver's process id: unique among the runs that live at one time.
 unsigned long plat_process_id();

@@ -717,6 +717,11 @@ bool plat_is_absolute(const std::string& name)
     return !name.empty() && name[0] == '/';
 }
 
+std::string plat_join(const std::string& folder, const std::string& rest)
+{
+    return folder + rest;
+}
+
 bool plat_is_separator(char c)
 {
     return c == '/';

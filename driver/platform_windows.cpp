@@ -379,6 +379,16 @@ bool plat_is_absolute(const std::string& name)
            plat_is_separator(name[2]);
 }
 
+std::string plat_join(const std::string& folder, const std::string& rest)
+{
+    bool literal = folder.size() >= 4 && folder.compare(0, 4, "\\\\?\\") == 0;
+    if (!literal) return folder + rest;
+    std::string joined = folder + rest;
+    for (size_t k = folder.size(); k < joined.size(); k++)
+        if (joined[k] == '/') joined[k] = '\\';
+    return joined;
+}
+
 bool plat_is_separator(char c)
 {
     return c == '/' || c == '\\';

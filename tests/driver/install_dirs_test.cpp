@@ -1,6 +1,7 @@
 // The installation prefix, the three layouts and the order of the program search list, seen
 // in the PATH lines and the directory options of a dry run; its limit; the look-up of a
 // program in it.
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -199,3 +200,25 @@ TEST_F(InstallDirs, LookupThroughSearchEntries)
     EXPECT_EQ(log(), "kalvm.exe @VEKARGZ=y.s -o y.o -u -w -n y.s\n");  // a long path
 #endif
 }
+
+#ifdef _WIN32
+// A \\?\ folder is taken literally by the system: the names under it, as prefix and as -T
+// folder, are joined with '\', and the passes are found and their files made there.
+TEST_F(InstallDirs, LiteralFoldersJoinWithBackslashes)
+{
+    auto literal = [](std::string name) {
+        for (char& c : name)
+            if (c == '/') c = '\\';
+        return "\\\\?\\" + name;
+    };
+    put("y.c");
+    std::filesystem::create_directory(std::filesystem::u8path(path("tmp")));
+    const std::string prefix = literal(root), tmp = literal(path("tmp"));
+    run_result r = vek({"-v", "-c", "-T", tmp, "y.c"}, {{"VEK_PREFIX", prefix}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.rfind(prefix + "\\bin\\vek-cpp.exe y.c -o " + tmp + "\\$$00000$ ", 0), 0u)
+        << r.err;
+    EXPECT_EQ(get("y.o"), "kalvm.exe output\n");
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(path("tmp"))));
+}
+#endif
