@@ -87,7 +87,7 @@ int start_and_wait()
                                                    : run_handed_over();
     if (status == PLAT_TOO_LONG)
         std::fprintf(stderr, whole ? MSG_CANNOT_CARRY : MSG_HANDOVER_TOO_LONG, cmd.path.c_str());
-    else if (status < 0)
+    else if (status < 0 && status != PLAT_SAID)
         std::fprintf(stderr, MSG_CANNOT_START, cmd.path.c_str());
     return status;
 }

@@ -36,6 +36,7 @@ constexpr const char* MSG_CANNOT_CLAIM = "Cannot create %s: %s\n";
 constexpr const char* MSG_NO_FREE_TEMP = "No free temporary name: %s to %s are all in use\n";
 constexpr const char* MSG_WAITING_FOR_LEFT =
     "warning: %s left processes running; waiting for them to end.\n";
+constexpr const char* MSG_CONTROL_FAILED = "Unable to execute %s: %s failed: %s\n";
 constexpr const char* MSG_RM = "rm %s\n";
 constexpr const char* MSG_UNLINK_FAILED = "Error unlinking %s\n";
 constexpr const char* MSG_LINK_UNUSED = "warning: linker option %s unused.\n";

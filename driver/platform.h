@@ -18,14 +18,16 @@ bool plat_file_exists(const std::string& path);
 // What plat_run returns instead of an exit status.
 constexpr int PLAT_CANNOT_START = -1;  // the program could not be started
 constexpr int PLAT_TOO_LONG = -2;      // the host cannot carry this argument vector
+constexpr int PLAT_SAID = -3;          // the program was not run, and why has been said
 
 // Starts `program` with the argument vector `args` (element 0 included) and the driver's
 // environment and standard streams, and waits for it.  With `search` set the program is a
 // bare name, sought where the host seeks commands (PATH); otherwise it is started from the
 // name as given.  The program runs in a process group of its own (Windows: in the run's job),
 // which holds everything it starts; plat_run returns once no process of it is left, so nothing
-// a pass left running writes after it.  Returns the exit status, PLAT_CANNOT_START or
-// PLAT_TOO_LONG.  Meanwhile an interrupt ends all of it first (plat_catch_interrupts).
+// a pass left running writes after it.  Returns the exit status, PLAT_CANNOT_START,
+// PLAT_TOO_LONG or PLAT_SAID (a call that controls the pass failed: it was ended, and the
+// failure said).  Meanwhile an interrupt ends all of it first (plat_catch_interrupts).
 int plat_run(const std::string& program, const std::vector<std::string>& args, bool search);
 
 // Called once at the start of a run.  SIGCHLD goes back to its default (a driver started

@@ -471,11 +471,19 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
 {
     sigset_t old = block_interrupts();
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setsigmask(&attr, &old);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    int rc = search ? posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv, environ)
+    int rc = posix_spawnattr_init(&attr);
+    if (rc != 0) {
+        restore_mask(old);
+        return rc;
+    }
+    // A pass that would start outside a group of its own, or with the interrupts blocked, is
+    // not started: its tree could not be waited for or ended with the run.
+    rc = posix_spawnattr_setsigmask(&attr, &old);
+    if (rc == 0) rc = posix_spawnattr_setpgroup(&attr, 0);
+    if (rc == 0)
+        rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    if (rc == 0)
+        rc = search ? posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv, environ)
                     : posix_spawn(&pid, program.c_str(), nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);
     if (rc == 0) {

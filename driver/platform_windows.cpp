@@ -17,6 +17,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -50,16 +51,77 @@ DWORD claim_error = 0;  // why the last claim failed
 // ends, and its processes end with it.  Null where the host could not make one: the passes
 // then run as before, on their own.
 HANDLE job = nullptr;
+bool without_job = false;  // an outer job allows none inside it: the passes run without one
 
-void make_job()
+// The system's reason for the last failed call, without its closing full stop and line end.
+std::string last_error_text(DWORD error)
+{
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason = n ? to_utf8(text, n) : "error " + std::to_string(error);
+    if (text) LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == '.' || reason.back() == ' '))
+        reason.pop_back();
+    return reason;
+}
+
+// Did the call `name` fail?  `ok` is what it returned.  The tests make one call fail as a
+// host that refuses it would, by naming it in VEK_TEST_FAIL_CALL.
+bool call_failed(const char* name, bool ok)
+{
+    wchar_t wanted[64];
+    DWORD n = GetEnvironmentVariableW(L"VEK_TEST_FAIL_CALL", wanted, 64);
+    if (n > 0 && n < 64 && to_utf8(wanted, n) == name) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return true;
+    }
+    return !ok;
+}
+
+// Makes the run's job, at its first pass, whose processes end when the driver ends.  Null with
+// the call that failed: a run without one could not promise that no pass outlives it.
+const char* make_job()
 {
     job = CreateJobObjectW(nullptr, nullptr);
-    if (!job) return;
+    if (call_failed("CreateJobObject", job != nullptr)) return "CreateJobObject";
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
     std::memset(&limits, 0, sizeof limits);
     limits.BasicLimitInformation.LimitFlags =
         JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
-    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    if (call_failed("SetInformationJobObject",
+                    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                            sizeof limits) != 0)) {
+        DWORD error = GetLastError();
+        CloseHandle(job);
+        job = nullptr;
+        SetLastError(error);
+        return "SetInformationJobObject";
+    }
+    return nullptr;
+}
+
+// Puts the suspended pass in the run's job.  Where the driver itself runs in a job that allows
+// no job inside it (Windows before 8), the run goes on without a job of its own, as the passes
+// ran before there was one.  False when the pass cannot be put there for another reason.
+bool put_in_job(HANDLE process)
+{
+    if (!job) return true;
+    if (!call_failed("AssignProcessToJobObject", AssignProcessToJobObject(job, process) != 0))
+        return true;
+    DWORD error = GetLastError();
+    BOOL in_job = FALSE;
+    if (error == ERROR_ACCESS_DENIED && IsProcessInJob(GetCurrentProcess(), nullptr, &in_job) &&
+        in_job) {
+        CloseHandle(job);
+        job = nullptr;
+        without_job = true;
+        return true;
+    }
+    SetLastError(error);
+    return false;
 }
 
 // Waits until no process of the job is left: after a pass has ended, what it left running
@@ -208,16 +270,40 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     }
     if (line.size() > MAX_COMMAND_LINE) return PLAT_TOO_LONG;
     EnterCriticalSection(&lock);
+    const char* failed_call = !job && !without_job ? make_job() : nullptr;
+    if (failed_call) {
+        DWORD error = GetLastError();
+        LeaveCriticalSection(&lock);
+        std::fprintf(stderr, MSG_CONTROL_FAILED, program.c_str(), failed_call,
+                     last_error_text(error).c_str());
+        return PLAT_SAID;
+    }
     bool started = CreateProcessW(application, line.data(), nullptr, nullptr, TRUE,
                                   CREATE_SUSPENDED, nullptr, nullptr, &si, &pi) != 0;
     if (started) {
-        // In the job before its first instruction, so nothing it starts escapes it.
+        // In the job before its first instruction, so nothing it starts escapes it.  A pass
+        // that cannot be put there, or that stays suspended, is ended at once.
         running_child = pi.hProcess;
-        if (job) AssignProcessToJobObject(job, pi.hProcess);
-        ResumeThread(pi.hThread);
+        if (!put_in_job(pi.hProcess))
+            failed_call = "AssignProcessToJobObject";
+        else if (call_failed("ResumeThread", ResumeThread(pi.hThread) != DWORD(-1)))
+            failed_call = "ResumeThread";
+        if (failed_call) {
+            DWORD error = GetLastError();
+            TerminateProcess(pi.hProcess, 1);
+            WaitForSingleObject(pi.hProcess, INFINITE);
+            running_child = nullptr;
+            std::fprintf(stderr, MSG_CONTROL_FAILED, program.c_str(), failed_call,
+                         last_error_text(error).c_str());
+        }
     }
     LeaveCriticalSection(&lock);
     if (!started) return PLAT_CANNOT_START;
+    if (failed_call) {
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        return PLAT_SAID;
+    }
     WaitForSingleObject(pi.hProcess, INFINITE);
     wait_for_job(program.c_str());
     EnterCriticalSection(&lock);
@@ -235,7 +321,6 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
 
 void plat_catch_interrupts()
 {
-    make_job();
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
@@ -310,18 +395,7 @@ bool plat_release_renamed(const std::string& path, const std::string& to)
 
 std::string plat_claim_error()
 {
-    wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, claim_error, 0, reinterpret_cast<wchar_t*>(&text), 0,
-                             nullptr);
-    std::string reason = n ? to_utf8(text, n) : "error " + std::to_string(claim_error);
-    if (text) LocalFree(text);
-    // The system's text ends in a full stop and a line end, which the message supplies.
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                               reason.back() == '.' || reason.back() == ' '))
-        reason.pop_back();
-    return reason;
+    return last_error_text(claim_error);
 }
 
 plat_claim plat_watch_output(const std::string& path, bool claim)

@@ -285,6 +285,32 @@ TEST_F(Commands, DeviceOutputIsWrittenAsItIs)
 #endif
 }
 
+// Each call that makes or controls the run's job is checked: one that fails is said, the pass
+// is not left running, and the run fails.  (A job that allows none inside it, as on Windows
+// before 8, makes the run go on without one; wine cannot show that.)
+TEST_F(Commands, FailedJobCallsAreSaid)
+{
+#ifndef _WIN32
+    GTEST_SKIP() << "the run's job is a Windows object";
+#else
+    put("y.s");
+    for (const char* call :
+         {"CreateJobObject", "SetInformationJobObject", "AssignProcessToJobObject", "ResumeThread"}) {
+        SCOPED_TRACE(call);
+        run_result r = vek({"-c", "y.s"}, {{"VEK_TEST_FAIL_CALL", call}});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind(at_prefix("Unable to execute C:\\tools/bin/kalvm.exe: ") + call +
+                                  " failed: ",
+                              0),
+                  0u)
+            << r.err;
+        EXPECT_EQ(log(), "");
+        EXPECT_FALSE(exists("y.o"));
+        EXPECT_TRUE(temps().empty());
+    }
+#endif
+}
+
 // With several sources, a failure in one leaves the objects the others made whole.
 TEST_F(Commands, ObjectsOfPassesThatSucceededStay)
 {
