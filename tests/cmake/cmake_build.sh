@@ -1,11 +1,13 @@
 #!/bin/sh
 # The example project examples/cmake (two sources, a header that one of them includes)
 # configured with vektools' CMake toolchain file and built through vek with the
-# content-carrying stand-in passes, by the Makefiles and by the Ninja generator.  Checked:
-# every object, named .o, is the one a local vek -c with the same model makes of its own
-# source, and the executable the one vek's link makes of them; after an edit of the header the
-# Makefiles build recompiles exactly the source that includes it, and the Ninja build, which
-# tracks no header, is right again after --clean-first.  With ccache installed, a build with
+# content-carrying stand-in passes, by the Makefiles and by the Ninja generator, with a
+# VEK_MODEL and a CMAKE_C_FLAGS of its own.  Checked: every object, named .o, is the one a
+# local vek -c with the same model and flags makes of its own source, and the executable the
+# one vek's link makes of them; after an edit of the header the Makefiles build recompiles
+# exactly the source that includes it, and the Ninja build, which tracks no header, is right
+# again after --clean-first; a VEK_MODEL changed on the build folders recompiles every object
+# for the new model; a VEK_MODEL that is no model letter stops the configure step.  With ccache installed, a build with
 # ccache as the compiler launcher, configured as the README says, gives the same objects and
 # takes them all from the cache in a second build folder.
 # Exit 77 (skipped) without make or ninja.
@@ -21,6 +23,7 @@ export VEK_PREFIX=$scratch/passes
 project=$scratch/project
 cp -R "$example" "$project" || exit 1
 model=d
+flags=-DFLAGGED
 sources="main.c greeting.c"
 objects=CMakeFiles/greet.dir
 
@@ -29,7 +32,7 @@ configure() {
     build=$1 generator=$2
     shift 2
     "$cmake" -S "$project" -B "$build" -G "$generator" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DVEK_MODEL=$model "$@" >"$build.log" 2>&1 ||
+        -DVEK_MODEL=$model -DCMAKE_C_FLAGS=$flags "$@" >"$build.log" 2>&1 ||
         { cat "$build.log"; fail "configure with $generator"; exit 1; }
 }
 
@@ -42,12 +45,13 @@ compile() {
     compiled=$(sed -n "s|.* -o $objects/\(.*\)\.o -c .*|\1|p" "$build.log" | sort | tr '\n' ' ')
 }
 
-# check_build BUILD WHAT: every object and the executable as a local vek makes them.
+# check_build BUILD WHAT: every object and the executable as a local vek makes them, with the
+# model and the flags.
 check_build() {
     reference=$scratch/reference
     rm -rf "$reference" && mkdir -p "$reference" || exit 1
     for source in $sources; do
-        vek -M$model -c "$project/$source" -o "$reference/$source.o" ||
+        vek -M$model $flags -c "$project/$source" -o "$reference/$source.o" ||
             { fail "$2: the local vek -c of $source"; return; }
         cmp -s "$reference/$source.o" "$1/$objects/$source.o" ||
             fail "$2: $objects/$source.o is not what a local vek -c makes of $source"
@@ -78,6 +82,33 @@ expect_compiled "Makefiles after the header edit" "greeting.c "
 check_build "$scratch/build-UnixMakefiles" "Makefiles after the header edit"
 compile "$scratch/build-Ninja" "Ninja after the header edit" --clean-first
 check_build "$scratch/build-Ninja" "Ninja after the header edit, --clean-first"
+
+# Another model on the same build folders: every object is made again, for that model.
+model=s
+for generator in UnixMakefiles Ninja; do
+    build=$scratch/build-$generator
+    "$cmake" -S "$project" -B "$build" -DVEK_MODEL=$model >"$build.log" 2>&1 ||
+        { cat "$build.log"; fail "$generator: configure with VEK_MODEL=$model"; continue; }
+    compile "$build" "$generator, VEK_MODEL=$model"
+    expect_compiled "$generator, VEK_MODEL=$model" "greeting.c main.c "
+    check_build "$build" "$generator, VEK_MODEL=$model"
+done
+
+# A value that is no model letter would reach vek as another option (-M/ names a prefix, -M-
+# empties it) and build for the default model: the configure step stops.
+for bad in " " / - dd; do
+    build=$scratch/build-bad
+    rm -rf "$build"
+    if "$cmake" -S "$project" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" "-DVEK_MODEL=$bad" \
+        >"$build.log" 2>&1; then
+        fail "VEK_MODEL=\"$bad\": the configure step succeeded"
+    elif ! tr '\n' ' ' <"$build.log" | grep -q "VEK_MODEL is one model letter .*not \"$bad\""; then
+        cat "$build.log"
+        fail "VEK_MODEL=\"$bad\": no clear error"
+    fi
+done
+echo "VEK_MODEL that is no model letter: the configure step stops"
+model=d
 
 if command -v ccache >/dev/null 2>&1; then
     for name in $(env | sed -n 's/^\(CCACHE_[A-Z_]*\)=.*/\1/p'); do unset "$name"; done
