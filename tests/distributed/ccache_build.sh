@@ -6,7 +6,9 @@
 #   a second build is all hits; an edited source, an edited header beside the sources and one
 #   in an -I folder miss for exactly the sources that include them; another set of passes
 #   (VEK_PREFIX) misses everywhere, as does a pass program replaced in place, and a rule file
-#   edited that only -O2 (rules.lv_2) or -Ofoo (rules.foo) names.
+#   edited that only -O2 (rules.lv_2) or -Ofoo (rules.foo) names.  The pass trees are left to
+#   settle first, so that vek-capture --passes keeps its text (in the test's own cache folder)
+#   from the first build on, and each of those changes must miss all the same.
 # Exit 77 (skipped) without ccache or make.
 #
 #   ccache_build.sh BIN_DIR CONTENT_PASS CONTENT_PASS_B SCRATCH_DIR
@@ -18,6 +20,7 @@ sources=36
 start_scratch
 for name in $(env | sed -n 's/^\(CCACHE_[A-Z_]*\)=.*/\1/p'); do unset "$name"; done
 export CCACHE_DIR=$scratch/cache CCACHE_CONFIGPATH=$scratch/ccache.conf
+export XDG_CACHE_HOME=$scratch/xdg
 cat >"$CCACHE_CONFIGPATH" <<'CONF'
 prefix_command_cpp = vek-capture
 compiler_check = vek-capture --passes %compiler%
@@ -29,6 +32,8 @@ make_pass_tree "$pass_b" "$scratch/passes-b"
 project=$scratch/project
 reference=$scratch/reference
 make_project "$project" "$sources"
+# vek-capture keeps no text whose files changed in the last two seconds.
+sleep 2.1
 
 stat() { ccache --print-stats | awk -F '\t' -v key="$1" '$1 == key { print $2 }'; }
 
@@ -53,6 +58,8 @@ build() {
 export VEK_PREFIX=$scratch/passes
 build "first build" 0 "$sources"
 build "second build" "$sources" 0
+ls "$XDG_CACHE_HOME"/vek-capture/passes-* >/dev/null 2>&1 ||
+    fail "vek-capture --passes kept no text for the settled pass tree"
 for edit in "s05.c 1" "even.h $((sources / 2))" "include/common.h $sources"; do
     file=${edit% *} count=${edit#* }
     echo "int edited_$count;" >>"$project/$file"
