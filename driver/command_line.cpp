@@ -1,5 +1,8 @@
 // Reading the driver's own path, VEK_PREFIX and the command line into the settings record, the
 // input list and the pass options, by the letter tables below; the checks of the combination.
+#include <cstdio>
+#include <cstring>
+
 #include "driver.h"
 #include "driver_names.h"
 #include "messages.h"
@@ -146,6 +149,69 @@ void apply_value_option(const std::string& arg, const std::string& value, bool d
     }
 }
 
+// The dependency-file options: -MD, -MMD, -MP, -MF FILE, -MT TARGET, -MQ TARGET (the value
+// attached or in the next argument, which `i` then passes), and -Wp,-MD,FILE and
+// -Wp,-MMD,FILE, as build tools hand them over.  False for any other argument.  No model
+// letter is upper case, so none of these was a model before.
+bool apply_dependency_option(int argc, char** argv, int& i)
+{
+    driver_settings& s = options;
+    const std::string arg = argv[i];
+    if (arg == "-MD" || arg == "-MMD") {
+        s.deps = arg == "-MD" ? DEPS_ALL : DEPS_USER;
+        return true;
+    }
+    if (arg == "-MP") {
+        s.deps_phony = s.deps_options = true;
+        return true;
+    }
+    for (const char* wp : {"-Wp,-MD,", "-Wp,-MMD,"}) {
+        std::string prefix = wp;
+        if (arg.size() > prefix.size() && arg.compare(0, prefix.size(), prefix) == 0) {
+            s.deps = prefix == "-Wp,-MD," ? DEPS_ALL : DEPS_USER;
+            s.deps_file = arg.substr(prefix.size());
+            return true;
+        }
+    }
+    if (arg.size() < 3 || arg.compare(0, 2, "-M") != 0 || !is_one_of(arg[2], "FTQ")) return false;
+    std::string value;
+    if (arg.size() > 3)
+        value = arg.substr(3);
+    else if (i + 1 < argc)
+        value = argv[++i];
+    else
+        fatal(MSG_NO_VALUE);
+    s.deps_options = true;
+    if (arg[2] == 'F') {
+        if (value.empty()) fatal(MSG_DEPS_NO_NAME);
+        s.deps_file = value;
+    } else {
+        s.deps_targets.push_back(make_target{value, arg[2] == 'Q'});
+    }
+    return true;
+}
+
+// The checks of the dependency options, once the sources are known: each source must be one
+// that is preprocessed, and -MF names the file of one source only.
+void check_dependency_options()
+{
+    driver_settings& s = options;
+    const char pass_kinds[] = {KIND_C, KIND_PREPROCESSED, KIND_ASM, KIND_ASM_CPP, KIND_ASM_CPP_X, 0};
+    const char preprocessed_kinds[] = {KIND_C, KIND_ASM_CPP, KIND_ASM_CPP_X, 0};
+    for (const input_file& f : input_files)
+        if (f.named && is_one_of(f.kind, pass_kinds)) s.source_count++;
+    if (s.deps_options && s.deps == DEPS_NONE) fatal(MSG_DEPS_NEED_MD);
+    if (s.deps == DEPS_NONE) return;
+    for (const input_file& f : input_files) {
+        if (!f.named || !is_one_of(f.kind, pass_kinds) || is_one_of(f.kind, preprocessed_kinds))
+            continue;
+        std::vector<char> message(std::strlen(MSG_DEPS_SOURCE) + f.name.size() + 1);
+        std::snprintf(message.data(), message.size(), MSG_DEPS_SOURCE, f.name.c_str());
+        fatal(message.data());
+    }
+    if (!s.deps_file.empty() && s.source_count > 1) fatal(MSG_DEPS_ONE_SOURCE);
+}
+
 }  // namespace
 
 const driver_settings& settings = options;
@@ -164,6 +230,7 @@ void parse_command_line(int argc, char** argv)
             options.input_count++;
             continue;
         }
+        if (apply_dependency_option(argc, argv, i)) continue;
         if (arg.size() == 1) {
             add_input(arg, KIND_LINKER_INPUT);
             continue;
@@ -197,6 +264,7 @@ void parse_command_line(int argc, char** argv)
     if (options.input_count == 0) usage();
     if (options.has_output && options.input_count != 1 && !options.do_link)
         fatal(MSG_ONE_INPUT);
+    check_dependency_options();
 
     std::string exec_prefix;
     if (plat_get_env("VEK_EXEC_PREFIX", exec_prefix)) add_exec_prefix(exec_prefix);

@@ -49,6 +49,20 @@ constexpr int VERBOSE_ECHO = 1;     // echo each command; a usage message is a v
 constexpr int VERBOSE_LIST = 2;     // also list the search list and each removal
 constexpr int VERBOSE_DRY_RUN = 3;  // echo without starting anything
 
+// Which headers a dependency file lists (-MD, -MMD).
+enum : int {
+    DEPS_NONE,  // no dependency file
+    DEPS_ALL,   // -MD: every header the sources read
+    DEPS_USER,  // -MMD: not those of the toolchain's own include folder
+};
+
+// A target of the dependency file's rule: -MT names it as given, -MQ quotes what make reads
+// specially.
+struct make_target {
+    std::string name;
+    bool quoted;
+};
+
 // One row of the target table: the programs a code family runs, the arguments that differ
 // between families, and whether the driver's own pass programs and linker are the ones used.
 struct code_family {
@@ -130,6 +144,13 @@ struct driver_settings {
     int opt_L = 0;             // bare -L (and model 0): no default library directory
     int opt_V = 0;             // V: each input's name on standard error before its passes
     int opt_W = 0;             // W: the assembler gets -w- in place of -w
+    // The dependency file, written as a side effect of a run that succeeds.
+    int deps = DEPS_NONE;      // -MD, -MMD (also -Wp,-MD,FILE): DEPS_*
+    bool deps_options = false; // -MF, -MT, -MQ or -MP given, which need -MD or -MMD
+    std::string deps_file;     // -MF FILE (or -Wp,-MD,FILE); empty: named after the output
+    std::vector<make_target> deps_targets;  // -MT, -MQ in their order; none: the object
+    bool deps_phony = false;   // -MP: a rule of its own for each header
+    int source_count = 0;      // named inputs that run a pass (C, preprocessed, assembler)
 };
 
 // What the installation directories set: written by install_dirs.cpp alone; the command line
@@ -229,6 +250,19 @@ std::string new_temp_name();  // claimed for this run (a dry run only counts)
 bool last_temp_claimed();     // the name new_temp_name gave is a file this run made
 void check_temp_written(const std::string& name);  // after the pass that should write it
 void remove_temps();
+
+// dependencies.cpp: the dependency file of each source, made of the #include lines that its
+// preprocessing command reaches.  Called with the preprocessing command built: the -I options
+// of `passes` (FOR_* letters, in the command's order) and, with `default_folder`, the
+// toolchain's include folder are searched.  It claims a name beside the file and writes the
+// rule there; false after a failure it reported (the pass is then not run).
+bool start_dependency_file(const input_file& entry, const char* passes, bool default_folder);
+// At the end of the run: a run that succeeded puts each claimed file in its place, any other
+// removes them.
+void finish_dependency_files();
+// A name as make and Ninja read it in a rule: blanks, '#' and '$' escaped; false for a name
+// that no rule can hold (a line break).
+bool quote_make_name(const std::string& name, std::string& quoted);
 
 // command_line.cpp: the parser, with the driver's own path and VEK_PREFIX.
 void parse_command_line(int argc, char** argv);

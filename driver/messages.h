@@ -17,6 +17,14 @@ constexpr const char* MSG_ONE_INPUT = "only one input file for each non-linked o
 constexpr const char* MSG_TOO_MANY_B = "Too many -B options";
 constexpr const char* MSG_BAD_MODEL =
     "Unknown model specifier for -M valid are: n,f,c,s,d,l,g,8,9,0";
+constexpr const char* MSG_DEPS_NEED_MD = "-MF, -MT, -MQ and -MP need -MD or -MMD";
+constexpr const char* MSG_DEPS_SOURCE =
+    "-MD and -MMD take only C sources and assembler sources to preprocess, not %s";
+constexpr const char* MSG_DEPS_ONE_SOURCE = "only one source file with -MF allowed";
+constexpr const char* MSG_DEPS_NO_NAME = "-MF names no file";
+constexpr const char* MSG_DEPS_CANNOT_WRITE = "Cannot write dependency file %s\n";
+constexpr const char* MSG_DEPS_LINE_BREAK =
+    "Cannot name %s in dependency file %s: a rule cannot hold a line break\n";
 constexpr const char* MSG_FILE_NAME = "%s:\n";
 constexpr const char* MSG_PATH_ENTRY = "PATH%d=%s\n";
 constexpr const char* MSG_CANNOT_CARRY =

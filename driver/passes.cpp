@@ -94,6 +94,11 @@ void preprocess_asm(input_file& entry)
     add_preprocessor_options();
     add_arg("-D__ASSEMBLER__");
     add_target_flag();
+    const char passes[] = {FOR_PREPROCESSORS, 0};
+    if (!start_dependency_file(entry, passes, false)) {
+        entry.kind = KIND_FAILED;
+        return;
+    }
     run_pass(entry);
 }
 
@@ -117,6 +122,12 @@ void preprocess_c(input_file& entry)
     }
     if (!s.opt_I) add_arg(dirs.include_opt);
     add_target_flag();
+    // The dependency file follows the command's own search: its -I options in their order.
+    const char passes[] = {FOR_PREPROCESSORS, FOR_C_PASSES, one_run ? FOR_COMPILER : '\0', 0};
+    if (!start_dependency_file(entry, passes, !s.opt_I)) {
+        entry.kind = KIND_FAILED;
+        return;
+    }
     run_pass(entry);
 }
 

@@ -80,6 +80,11 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp);
 // does not split; true when it was removed.
 bool plat_release_file(const std::string& path, bool remove);
 
+// Stops holding a claimed file and renames it to `to`, replacing a file of that name, in one
+// step that an interrupt does not split (POSIX rename, Windows MoveFileExW); true when renamed.
+// The claimed file is left held when the rename fails.
+bool plat_release_renamed(const std::string& path, const std::string& to);
+
 // Claiming a pass's final output, a name the user owns once it is written: made as
 // plat_claim_file makes a claimed file (`stamp` its state then), but an interrupt removes it
 // only while it is still as made, so a run ended early leaves the name as it found it or
@@ -87,6 +92,11 @@ bool plat_release_file(const std::string& path, bool remove);
 // it with `remove`, in one step that an interrupt does not split.
 plat_claim plat_claim_output(const std::string& path, plat_file_stamp& stamp);
 void plat_release_output(bool remove);
+
+// The host's names: is `name` absolute (found from no folder), and is `c` a character that
+// ends a folder's part of a name?
+bool plat_is_absolute(const std::string& name);
+bool plat_is_separator(char c);
 
 // The driver's process id: unique among the runs that live at one time.
 unsigned long plat_process_id();

@@ -597,6 +597,20 @@ bool plat_release_file(const std::string& path, bool remove)
     return removed;
 }
 
+bool plat_release_renamed(const std::string& path, const std::string& to)
+{
+    size_t k = held_place(held, path);
+    char* name = nullptr;
+    bool renamed;
+    {
+        held_change change;
+        renamed = rename(path.c_str(), to.c_str()) == 0;
+        if (renamed) name = held_drop(held, k);
+    }
+    delete[] name;
+    return renamed;
+}
+
 plat_claim plat_claim_output(const std::string& path, plat_file_stamp& stamp)
 {
     plat_release_output(false);
@@ -638,6 +652,16 @@ bool plat_file_stamp_of(const std::string& path, plat_file_stamp& stamp)
     if (lstat(path.c_str(), &st) != 0) return false;
     fill_stamp(st, stamp);
     return true;
+}
+
+bool plat_is_absolute(const std::string& name)
+{
+    return !name.empty() && name[0] == '/';
+}
+
+bool plat_is_separator(char c)
+{
+    return c == '/';
 }
 
 unsigned long plat_process_id()

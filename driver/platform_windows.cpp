@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -256,6 +257,20 @@ bool plat_release_file(const std::string& path, bool remove)
     return removed;
 }
 
+bool plat_release_renamed(const std::string& path, const std::string& to)
+{
+    size_t k = held_place(held, path);
+    std::wstring wide_path = to_utf16(path), wide_to = to_utf16(to);
+    char* name = nullptr;
+    EnterCriticalSection(&lock);
+    bool renamed =
+        MoveFileExW(wide_path.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (renamed) name = held_drop(held, k);
+    LeaveCriticalSection(&lock);
+    delete[] name;
+    return renamed;
+}
+
 plat_claim plat_claim_output(const std::string& path, plat_file_stamp& stamp)
 {
     plat_release_output(false);
@@ -298,6 +313,19 @@ std::string plat_name_key(const std::string& name)
     return key;
 }
 
+
+// A drive's root or a folder of it (C:\x, C:/x), a share or a name from the drive's root (\\x).
+bool plat_is_absolute(const std::string& name)
+{
+    if (!name.empty() && plat_is_separator(name[0])) return true;
+    return name.size() >= 3 && std::isalpha((unsigned char)name[0]) && name[1] == ':' &&
+           plat_is_separator(name[2]);
+}
+
+bool plat_is_separator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 unsigned long plat_process_id()
 {

@@ -34,5 +34,6 @@ int vek_main(int argc, char** argv)
     run_passes();
     if (s.do_link && run.error_count == 0) run_link();
     remove_temps();
+    finish_dependency_files();
     return run.error_count > 0 ? 1 : 0;
 }

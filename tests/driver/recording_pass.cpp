@@ -9,7 +9,9 @@
 // to read must exist (else exit 3), so a broken chain shows; FAKE_PASS_NOCHECK turns that
 // check off.  For runs side by side and interrupts: FAKE_PASS_CARRY makes the output the
 // input's text (a linker's: its first object's) followed by the pass's own line, so that each
-// result shows where it came from;
+// result shows where it came from, with each line #include "NAME" or #include <NAME> replaced
+// by NAME's text (a quoted NAME sought beside the including file first, then in the -I
+// folders of the command), so that an object changes with its headers;
 // FAKE_PASS_SLEEP=<ms> makes every pass sleep that long before it writes; FAKE_PASS_PID=<path>
 // makes it write its process number to that file first, and FAKE_PASS_WAIT=<path> makes it
 // wait then until that file exists.  The ways a real pass may handle its
@@ -94,6 +96,44 @@ std::string file_text(const std::string& path)
         std::fclose(f);
     }
     return text;
+}
+
+// `text` with its #include lines replaced by the headers' texts, as a preprocessor would.
+std::string with_headers(const std::string& text, const std::string& from,
+                         const std::vector<std::string>& folders, int depth)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, end - start);
+        start = end;
+        const std::string directive = "#include ";
+        if (depth > 16 || line.compare(0, directive.size(), directive) != 0 ||
+            line.size() < directive.size() + 2) {
+            out += line;
+            continue;
+        }
+        char open = line[directive.size()];
+        size_t close = line.find(open == '<' ? '>' : '"', directive.size() + 1);
+        if ((open != '"' && open != '<') || close == std::string::npos) {
+            out += line;
+            continue;
+        }
+        std::string name = line.substr(directive.size() + 1, close - directive.size() - 1);
+        std::vector<std::string> places;
+        size_t slash = from.find_last_of("/\\");
+        if (open == '"') places.push_back(slash == std::string::npos ? "" : from.substr(0, slash + 1));
+        for (const std::string& f : folders) places.push_back(f + "/");
+        for (const std::string& place : places) {
+            if (!file_exists(place + name)) continue;
+            line = with_headers(file_text(place + name), place + name, folders, depth + 1);
+            break;
+        }
+        out += line;
+    }
+    return out;
 }
 
 void sleep_ms(long ms)
@@ -187,7 +227,10 @@ int pass_main(int argc, char** argv)
                 continue;
             }
             if (args[k].empty() || args[k][0] == '-' || args[k] == output) continue;
-            text = file_text(args[k]) + text;
+            std::vector<std::string> folders;
+            for (const std::string& a : args)
+                if (a.compare(0, 2, "-I") == 0 && a.size() > 2) folders.push_back(a.substr(2));
+            text = with_headers(file_text(args[k]), args[k], folders, 0) + text;
             break;
         }
     }
