@@ -4,9 +4,8 @@
 # content-carrying stand-in passes, by the Makefiles and by the Ninja generator, with a
 # VEK_MODEL and a CMAKE_C_FLAGS of its own.  Checked: every object, named .o, is the one a
 # local vek -c with the same model and flags makes of its own source, and the executable the
-# one vek's link makes of them; after an edit of the header the Makefiles build recompiles
-# exactly the source that includes it, and the Ninja build, which tracks no header, is right
-# again after --clean-first; a VEK_MODEL changed on the build folders recompiles every object
+# one vek's link makes of them; after an edit of the header both builds recompile exactly the
+# source that includes it, from the dependency files vek writes; a VEK_MODEL changed on the build folders recompiles every object
 # for the new model; a VEK_MODEL that is no model letter stops the configure step.  With ccache installed, a build with
 # ccache as the compiler launcher, configured as the README says, gives the same objects and
 # takes them all from the cache in a second build folder.
@@ -75,13 +74,13 @@ for generator in "Unix Makefiles" Ninja; do
     check_build "$build" "$generator"
 done
 
-# A header edit: the Makefiles generator scans the includes, Ninja is given no depfile.
+# A header edit: both generators read the dependency files of the first build.
 printf '#define GREETING "hello again"\n' >"$project/greeting.h"
-compile "$scratch/build-UnixMakefiles" "Makefiles after the header edit"
-expect_compiled "Makefiles after the header edit" "greeting.c "
-check_build "$scratch/build-UnixMakefiles" "Makefiles after the header edit"
-compile "$scratch/build-Ninja" "Ninja after the header edit" --clean-first
-check_build "$scratch/build-Ninja" "Ninja after the header edit, --clean-first"
+for generator in UnixMakefiles Ninja; do
+    compile "$scratch/build-$generator" "$generator after the header edit"
+    expect_compiled "$generator after the header edit" "greeting.c "
+    check_build "$scratch/build-$generator" "$generator after the header edit"
+done
 
 # Another model on the same build folders: every object is made again, for that model.
 model=s
