@@ -5,10 +5,12 @@
 # VEK_MODEL and a CMAKE_C_FLAGS of its own.  Checked: every object, named .o, is the one a
 # local vek -c with the same model and flags makes of its own source, and the executable the
 # one vek's link makes of them; after an edit of the header both builds recompile exactly the
-# source that includes it, from the dependency files vek writes; a VEK_MODEL changed on the build folders recompiles every object
-# for the new model; a VEK_MODEL that is no model letter stops the configure step.  With ccache installed, a build with
-# ccache as the compiler launcher, configured as the README says, gives the same objects and
-# takes them all from the cache in a second build folder.
+# source that includes it, from the dependency files vek writes; a VEK_MODEL changed on the
+# build folders recompiles every object for the new model; a VEK_MODEL that is no model
+# letter stops the configure step.  With
+# ccache installed, a build with ccache as the compiler launcher, configured in it as the
+# README says (depend mode), gives the same objects and takes them all from the cache in a
+# second build folder, where the compiles start no pass.
 # Exit 77 (skipped) without make or ninja.
 #
 #   cmake_build.sh CMAKE BIN_DIR CONTENT_PASS TOOLCHAIN_FILE EXAMPLE_DIR SCRATCH_DIR
@@ -110,22 +112,28 @@ echo "VEK_MODEL that is no model letter: the configure step stops"
 model=d
 
 if command -v ccache >/dev/null 2>&1; then
+    # Configured as the README says for builds that pass -MD, as the toolchain file's do: in
+    # the launcher, so that the setting belongs to the build folder alone.
     for name in $(env | sed -n 's/^\(CCACHE_[A-Z_]*\)=.*/\1/p'); do unset "$name"; done
-    export CCACHE_DIR=$scratch/cache CCACHE_CONFIGPATH=$scratch/ccache.conf
-    ccache -o prefix_command_cpp=vek-capture -o 'compiler_check=vek-capture --passes %compiler%' \
-        -o direct_mode=false || exit 1
+    export CCACHE_DIR=$scratch/cache CCACHE_CONFIGPATH=$scratch/no-ccache.conf
+    export XDG_CACHE_HOME=$scratch/xdg CONTENT_PASS_LOG=$scratch/passes.log
+    launcher="env;CCACHE_DEPEND=1;CCACHE_COMPILERCHECK=vek-capture --passes %compiler%;ccache"
     stat() { ccache --print-stats | awk -F '\t' -v key="$1" '$1 == key { print $2 }'; }
     for round in 1 2; do
         build=$scratch/build-ccache-$round
-        configure "$build" "Unix Makefiles" -DCMAKE_C_COMPILER_LAUNCHER=ccache
+        configure "$build" "Unix Makefiles" "-DCMAKE_C_COMPILER_LAUNCHER=$launcher"
         ccache -z >/dev/null
+        rm -f "$CONTENT_PASS_LOG"
         compile "$build" "ccache, build $round"
+        # The passes the compiles started (the link, brun.exe, is no compile).
+        started=$(grep -v -c '^brun' "$CONTENT_PASS_LOG")
         check_build "$build" "ccache, build $round"
-        hits=$(( $(stat direct_cache_hit) + $(stat preprocessed_cache_hit) ))
-        misses=$(stat cache_miss)
+        hits=$(stat direct_cache_hit) misses=$(stat cache_miss)
         want_hits=$(( (round - 1) * 2 )) want_misses=$(( (2 - round) * 2 ))
         [ "$hits" -eq "$want_hits" ] && [ "$misses" -eq "$want_misses" ] ||
             fail "ccache, build $round: $hits hits and $misses misses, not $want_hits and $want_misses"
+        [ "$started" -eq $((want_misses * 3)) ] ||
+            fail "ccache, build $round: the compiles started $started passes, not $((want_misses * 3))"
     done
 else
     echo "ccache is not installed: the launcher build is not run"
