@@ -10,9 +10,10 @@
 #   settle first, so that vek-capture --passes keeps its text (in the test's own cache folder)
 #   from the first build on, and each of those changes must miss all the same.
 # Then the configuration for builds that pass -MD, given in the environment as the README
-# does (depend mode, direct mode on): the first build runs no preprocessing of its own (three
-# passes a source), a second build hits everywhere and starts no pass, restoring every
-# dependency file, and a header edit misses for exactly the sources that include it.
+# does (depend mode, direct mode on, the digest of the passes as the compiler check): the
+# first build runs no preprocessing of its own (three passes a source), a second build hits
+# everywhere and starts no pass, restoring every dependency file, a header edit misses for
+# exactly the sources that include it, and a pass replaced in place misses everywhere.
 # Exit 77 (skipped) without ccache or make.
 #
 #   ccache_build.sh BIN_DIR CONTENT_PASS CONTENT_PASS_B SCRATCH_DIR
@@ -93,12 +94,20 @@ done
 # Depend mode, configured in the environment alone, with a cache and no configuration file of
 # its own.
 export CCACHE_DIR=$scratch/cache-depend CCACHE_CONFIGPATH=$scratch/no-ccache.conf
-export CCACHE_DEPEND=1 CCACHE_COMPILERCHECK='vek-capture --passes %compiler%'
+# The compiler check is the digest of the passes, taken as each build starts.
+export CCACHE_DEPEND=1
+passes_digest() { export CCACHE_COMPILERCHECK="string:$(vek-capture --passes vek | cksum)"; }
 flags=-MD
+passes_digest
 build "depend mode, first build" 0 "$sources" $((3 * sources))
+passes_digest
 build "depend mode, second build" "$sources" 0 0
 echo "int edited_again;" >>"$project/even.h"
+passes_digest
 build "depend mode, even.h edited" $((sources / 2)) $((sources / 2)) $((3 * sources / 2))
+cp "$pass" "$scratch/passes/bin/vek-cc1.exe" || exit 1
+passes_digest
+build "depend mode, vek-cc1.exe replaced" 0 "$sources" $((3 * sources))
 
 [ "$failures" -eq 0 ] || exit 1
 echo "cached build as expected"
