@@ -134,7 +134,8 @@ for dep in '-MD -MF $*.dep' '-Wp,-MD,$*.dep'; do
     remote=$(( $(cat "$side/first.log" "$side/second.log" | grep -c COMPILE_OK) - before ))
     [ "$remote" -eq "$sources" ] || fail "with $dep: $remote remote compiles, not $sources"
     local_build=$scratch/local-dep
-    rm -rf "$local_build" && cp -R "$project" "$local_build" && rm -f "$local_build"/*.dep || exit 1
+    rm -rf "$local_build" && cp -R "$project" "$local_build" &&
+        rm -f "$local_build"/*.dep "$local_build"/*.o || exit 1
     (cd "$local_build" && make -j16 CC=vek FLAGS="$dep") >"$scratch/local.log" 2>&1 ||
         { cat "$scratch/local.log"; fail "with $dep: the local build"; }
     for want in "$local_build"/s*.dep; do
