@@ -11,6 +11,11 @@
 //   pass, and nothing is written;
 //   a preprocessing run with no output name copies its input to standard output;
 //   a linker with no "-o" writes a.out;
+//   a pass whose input is a source (no stand-in's output) follows its #include lines as a
+//   preprocessor does (a quoted name beside the including file first, then in the -I folders
+//   of the command in their order; an angle name in those folders) and adds, for each header
+//   found, a line "header NAME: SIZE bytes, sum CHECKSUM", so that the final output changes
+//   with every header that went into it;
 //   TOUR_PASS_FAIL=NAME makes the program NAME fail with status 1 and write nothing.
 //
 // It is written with the C library alone, so that the Windows package's sixteen copies of it
@@ -98,6 +103,128 @@ bool copy_to_stdout(const char* path)
     return opened;
 }
 
+// The headers already recorded by this run, so that each is recorded once.
+struct name_list {
+    char** names;
+    int count;
+};
+
+bool listed(const name_list& list, const char* name)
+{
+    for (int i = 0; i < list.count; i++)
+        if (same(list.names[i], name)) return true;
+    return false;
+}
+
+void free_names(name_list& list)
+{
+    for (int i = 0; i < list.count; i++) std::free(list.names[i]);
+    std::free(list.names);
+}
+
+// A new string: `folder` (up to `length` characters), a '/' when it has none at its end, and
+// `name`.
+char* joined(const char* folder, size_t length, const char* name, size_t name_length)
+{
+    char* path = static_cast<char*>(std::malloc(length + name_length + 2));
+    if (!path) {
+        std::fputs("tour pass: out of memory\n", stderr);
+        std::exit(1);
+    }
+    std::memcpy(path, folder, length);
+    size_t at = length;
+    if (length && folder[length - 1] != '/' && folder[length - 1] != '\\') path[at++] = '/';
+    std::memcpy(path + at, name, name_length);
+    path[at + name_length] = '\0';
+    return path;
+}
+
+void follow_includes(const char* path, char** args, int count, int depth, name_list& seen,
+                     text& out);
+
+// Looks for the header NAME of an #include line in `from` and, when found, records it and
+// follows its own #include lines.
+void follow_header(const char* from, const char* name, size_t length, bool angle, char** args,
+                   int count, int depth, name_list& seen, text& out)
+{
+    char* found = nullptr;
+    if (!angle) {
+        size_t folder = std::strlen(from) - std::strlen(base_name(from));
+        found = joined(from, folder, name, length);
+        std::FILE* f = std::fopen(found, "rb");
+        if (f) std::fclose(f);
+        if (!f) {
+            std::free(found);
+            found = nullptr;
+        }
+    }
+    for (int i = 0; i < count && !found; i++) {
+        if (std::strncmp(args[i], "-I", 2) != 0 || !args[i][2]) continue;
+        found = joined(args[i] + 2, std::strlen(args[i] + 2), name, length);
+        std::FILE* f = std::fopen(found, "rb");
+        if (f) std::fclose(f);
+        if (!f) {
+            std::free(found);
+            found = nullptr;
+        }
+    }
+    if (!found) return;
+    if (listed(seen, found) || depth > 16) {
+        std::free(found);
+        return;
+    }
+    char** grown = static_cast<char**>(std::realloc(seen.names, (seen.count + 1) * sizeof(char*)));
+    if (!grown) {
+        std::fputs("tour pass: out of memory\n", stderr);
+        std::exit(1);
+    }
+    seen.names = grown;
+    seen.names[seen.count++] = found;
+    follow_includes(found, args, count, depth + 1, seen, out);
+}
+
+// Records each header that the #include lines of the file `path` reach, and theirs.
+void follow_includes(const char* path, char** args, int count, int depth, name_list& seen,
+                     text& out)
+{
+    text file = {nullptr, 0, 0};
+    if (!read_file(path, file)) return;
+    if (depth > 0) {
+        unsigned long sum = 2166136261UL;  // FNV-1a over the header's bytes
+        for (size_t i = 0; i < file.size; i++)
+            sum = ((sum ^ (unsigned char)file.data[i]) * 16777619UL) & 0xFFFFFFFFUL;
+        char line[64];
+        std::snprintf(line, sizeof line, ": %lu bytes, sum %08lx\n", (unsigned long)file.size,
+                      sum);
+        append(out, "header ");
+        append(out, path);
+        append(out, line);
+    }
+    for (size_t at = 0; at < file.size;) {
+        size_t end = at;
+        while (end < file.size && file.data[end] != '\n') end++;
+        size_t i = at;
+        while (i < end && (file.data[i] == ' ' || file.data[i] == '\t')) i++;
+        if (i < end && file.data[i] == '#') {
+            i++;
+            while (i < end && (file.data[i] == ' ' || file.data[i] == '\t')) i++;
+            if (end - i > 7 && std::memcmp(file.data + i, "include", 7) == 0) {
+                i += 7;
+                while (i < end && (file.data[i] == ' ' || file.data[i] == '\t')) i++;
+                char open = i < end ? file.data[i] : 0;
+                char close = open == '<' ? '>' : '"';
+                size_t stop = i + 1;
+                while (stop < end && file.data[stop] != close) stop++;
+                if ((open == '"' || open == '<') && stop < end && stop > i + 1)
+                    follow_header(path, file.data + i + 1, stop - i - 1, open == '<', args,
+                                  count, depth, seen, out);
+            }
+        }
+        at = end + 1;
+    }
+    std::free(file.data);
+}
+
 // Splits a copy of VEKARGZ at spaces into `argv`-style words, undoing the driver's join of a
 // long command's arguments with single spaces (run_handed_over, driver/commands.cpp).
 char** split_handed_over(int& count)
@@ -168,6 +295,16 @@ int run_pass(const char* name, char** args, int count, bool handed_over)
     }
     if (handed_over) append(record, " (through VEKARGZ)");
     append(record, "\n");
+    if (input) {
+        text head = {nullptr, 0, 0};
+        take_records(input, head);
+        if (!head.size) {
+            name_list seen = {nullptr, 0};
+            follow_includes(input, args, count, 0, seen, record);
+            free_names(seen);
+        }
+        std::free(head.data);
+    }
 
     std::FILE* f = std::fopen(output, "wb");
     bool written = f && std::fwrite(record.data, 1, record.size, f) == record.size;
