@@ -51,3 +51,21 @@ std::string cap_find_program(const std::string& name);
 // The names that begin with `prefix` of the regular files in the folder `dir` (following
 // links), in no given order; none when it cannot be read.
 std::vector<std::string> cap_folder_files(const std::string& dir, const char* prefix);
+
+// What --passes keeps between runs (platform_stamps_*.cpp).
+
+// A stamp of what the name `path` reaches, following links, that changes whenever the file is
+// written, replaced, created or removed: "-" for nothing, else its identity, size and times
+// as one text without blanks.  `changed_ns` is then its last change, in nanoseconds since the
+// epoch, else 0.
+std::string cap_file_stamp(const std::string& path, long long& changed_ns);
+// The clock of those times, in nanoseconds since the epoch.
+long long cap_now_ns();
+// The current folder, or the empty text.
+std::string cap_current_folder();
+// The folder of the user's own cache where vek-capture keeps its texts, made (for the user
+// alone) when missing; the empty text when there is none.
+std::string cap_kept_folder();
+// Writes `text` as the file `path`, whole: into a new file beside it, renamed over it, so that
+// another run reads the old text or the new, never a part.  False when it cannot.
+bool cap_write_whole(const std::string& path, const std::string& text);

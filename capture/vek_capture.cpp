@@ -13,13 +13,14 @@
 // search list and the commands with the programs that the environment (VEK_PREFIX,
 // VEK_EXEC_PREFIX) selects, and prints those lines with a size and a content digest of vek,
 // of every pass program in any search folder and of every rule file in the optimizer's rule
-// folders.
+// folders (pass_digests.cpp, which keeps that text between runs).
 //
 //   vek-capture COMMAND ARGUMENT...   exit status: COMMAND's; 127 when it cannot be started;
 //                                     1 when the -o file would overwrite an input or cannot
 //                                     be written; 2 for a command without -o FILE
 //   vek-capture --passes VEK          exit status: 0; 1 when a dry run fails or VEK cannot
 //                                     be started
+#include "pass_digests.h"
 #include "platform.h"
 #include "utf8_names.h"
 
@@ -45,10 +46,6 @@ const char* const MSG_CANNOT_RUN = "vek-capture: cannot start %s\n";
 
 // What the name of the file written beside the output adds to the output's name.
 const char* const BESIDE_SUFFIX = ".vek-capture";
-
-// The dry run's option that names the optimizer's rule folder, and the rule files' prefix.
-const char* const RULES_FOLDER_OPTION = "-d";
-const char* const RULES_PREFIX = "rules.";
 
 // The name after the last "-o" of args (or attached to it, "-oFILE"), or the empty text;
 // `is_output` marks the arguments that name an output, every -o's.
@@ -125,129 +122,6 @@ int run_into_output(const std::vector<std::string>& args)
         std::fprintf(stderr, MSG_CANNOT_WRITE, out.c_str());
         return 1;
     }
-    return status;
-}
-
-// "SIZE DIGEST" of a file's bytes (64-bit FNV-1a), or the empty text when it cannot be read.
-std::string file_digest(const std::string& path)
-{
-    std::FILE* f = open_file(path.c_str(), "rb");
-    if (!f) return "";
-    uint64_t hash = 14695981039346656037ull;
-    uint64_t size = 0;
-    unsigned char buf[65536];
-    for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0; size += got)
-        for (size_t i = 0; i < got; i++) hash = (hash ^ buf[i]) * 1099511628211ull;
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return "";
-    char text[48];
-    std::snprintf(text, sizeof text, "%llu %016llx", static_cast<unsigned long long>(size),
-                  static_cast<unsigned long long>(hash));
-    return text;
-}
-
-// A temporary name ("$$00000$") as "$$?$": a dry run picks the first name no other run in
-// the folder holds, and that must not change the identity.
-std::string without_temp_numbers(std::string line)
-{
-    const std::string shown = "$$?$";
-    for (size_t at = 0; (at = line.find('$', at)) != std::string::npos;) {
-        size_t length = temp_name_length(line, at);
-        if (length == 0) {
-            at++;
-            continue;
-        }
-        line.replace(at, length, shown);
-        at += shown.size();
-    }
-    return line;
-}
-
-std::vector<std::string> split(const std::string& text, char sep)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t end; (end = text.find(sep, start)) != std::string::npos; start = end + 1)
-        parts.push_back(text.substr(start, end - start));
-    if (start < text.size()) parts.push_back(text.substr(start));
-    return parts;
-}
-
-void print_file(const std::string& path, std::vector<std::string>& done)
-{
-    for (const std::string& d : done)
-        if (d == path) return;
-    done.push_back(path);
-    std::string digest = file_digest(path);
-    if (!digest.empty()) std::printf("file %s %s\n", path.c_str(), digest.c_str());
-}
-
-// Every rule file of a rule folder, by name: the command line picks among them by the
-// options (-O2, -Ofoo), and any of them can change an object.
-void print_rule_folder(const std::string& dir, std::vector<std::string>& done)
-{
-    std::vector<std::string> names = cap_folder_files(dir, RULES_PREFIX);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) print_file(dir + "/" + name, done);
-}
-
-// The files one command line of a dry run uses: its program, and the rule folder after -d.
-void print_command_files(const std::string& line, std::vector<std::string>& done,
-                         std::vector<std::string>& rule_folders)
-{
-    std::vector<std::string> words = split(line, ' ');
-    if (words.empty()) return;
-    std::string program = cap_find_program(words[0]);
-    if (!program.empty()) print_file(program, done);
-    const size_t option = std::strlen(RULES_FOLDER_OPTION);
-    for (const std::string& w : words) {
-        if (w.compare(0, option, RULES_FOLDER_OPTION) != 0 || w.size() == option) continue;
-        std::string dir = w.substr(option);
-        if (std::find(rule_folders.begin(), rule_folders.end(), dir) != rule_folders.end())
-            continue;
-        rule_folders.push_back(dir);
-        print_rule_folder(dir, done);
-    }
-}
-
-int print_passes(const std::string& vek)
-{
-    int status = 0;
-    std::vector<std::string> done;
-    std::vector<std::string> entries;
-    std::vector<std::string> rule_folders;
-    std::string program = cap_find_program(vek);
-    if (!program.empty()) print_file(program, done);
-    for (size_t m = 0; m < MODEL_COUNT; m++) {
-        char letter = MODEL_LETTERS[m];
-        std::vector<std::string> dry_run = {vek, "-vvv", std::string("-M") + letter, "-O", "-c",
-                                            "vek-capture-probe.c"};
-        std::string text;
-        int run = cap_run_collecting(dry_run, text);
-        if (run == CAP_CANNOT_START) {
-            std::fprintf(stderr, MSG_CANNOT_START, vek.c_str());
-            return 1;
-        }
-        if (run != 0) status = 1;
-        std::printf("model %c status %d\n", letter, run);
-        for (const std::string& raw : split(text, '\n')) {
-            std::string line = without_temp_numbers(raw);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            std::printf("  %s\n", line.c_str());
-            size_t eq = line.find('=');
-            if (line.compare(0, 4, "PATH") == 0 && eq != std::string::npos) {
-                std::string entry = line.substr(eq + 1);
-                bool known = false;
-                for (const std::string& e : entries) known = known || e == entry;
-                if (!known) entries.push_back(entry);
-            } else if (line.compare(0, 3, "rm ") != 0) {
-                print_command_files(line, done, rule_folders);
-            }
-        }
-    }
-    for (const std::string& entry : entries)
-        for (size_t k = 0; k < PASS_PROGRAM_COUNT; k++) print_file(entry + PASS_PROGRAMS[k], done);
     return status;
 }
 

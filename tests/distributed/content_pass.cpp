@@ -16,7 +16,8 @@
 // The output goes after -o, or to standard output when the command names none (vek -E).
 // Handed the single argument @VEKARGZ, it takes its arguments from VEKARGZ, split at spaces.
 // CONTENT_PASS_DELAY_MS=N makes each run wait N milliseconds before it writes, so that a
-// build is still running when the test stops a daemon.
+// build is still running when the test stops a daemon.  CONTENT_PASS_LOG=FILE makes each run
+// append a line with its name to FILE, so that a test can count the passes a build started.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,13 @@ bool preprocess(const std::string& path, const std::vector<std::string>& include
 int main(int argc, char** argv)
 {
     const std::string name = base_name(argv[0]);
+    if (const char* log = std::getenv("CONTENT_PASS_LOG")) {
+        std::FILE* f = std::fopen(log, "a");
+        if (!f || std::fprintf(f, "%s\n", name.c_str()) < 0 || std::fclose(f) != 0) {
+            std::fprintf(stderr, "%s: cannot write %s\n", name.c_str(), log);
+            return 1;
+        }
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "@VEKARGZ") {
         const char* joined = std::getenv("VEKARGZ");

@@ -3,9 +3,10 @@
 # folder for both (where their jobs run vek -c side by side), and a project of 36 sources
 # built by make -j16 with CC="distcc vek" and the content-carrying stand-in passes.  Checks
 # that every object is byte for byte what a local vek -c makes of its source, that both
-# daemons compiled, that no temporary $$NNNNN$ is left in the daemons' folder, and that a
-# daemon stopped in the middle of a build makes the build fall back or fail, never leave a
-# wrong object.  Exit 77 (skipped) without distcc, distccd or make.
+# daemons compiled, that a compile with -MD -MF FILE or -Wp,-MD,FILE is distributed and
+# writes the dependency file a local run writes, that no temporary $$NNNNN$ is left in the
+# daemons' folder, and that a daemon stopped in the middle of a build makes the build fall
+# back or fail, never leave a wrong object.  Exit 77 (skipped) without distcc, distccd or make.
 #
 #   distcc_build.sh BIN_DIR CONTENT_PASS SCRATCH_DIR
 set -u
@@ -124,6 +125,30 @@ echo "the daemons compiled $jobs_a and $jobs_b objects"
 [ $((jobs_a + jobs_b)) -eq "$sources" ] || fail "$((jobs_a + jobs_b)) remote compiles, not $sources"
 left=$(ls -A "$work" | grep '^\$\$' | head -3)
 [ -z "$left" ] || fail "temporaries left in the daemons' folder: $left"
+
+# The dependency options: distcc preprocesses here with them (-Wp,-MD,FILE turned into -MD -MF
+# FILE) and compiles on a daemon without them; every dependency file is the one a local vek
+# writes, and every object is still made by a daemon.
+for dep in '-MD -MF $*.dep' '-Wp,-MD,$*.dep'; do
+    rm -f "$project"/*.o "$project"/*.dep
+    before=$(cat "$side/first.log" "$side/second.log" | grep -c COMPILE_OK)
+    (cd "$project" && DISTCC_FALLBACK=0 DISTCC_SKIP_LOCAL_RETRY=1 make -j16 CC="distcc vek" \
+        FLAGS="$dep") >"$scratch/build.log" 2>&1 ||
+        { cat "$scratch/build.log"; fail "make -j16 CC=\"distcc vek\" FLAGS='$dep'"; }
+    check_objects "$project" "$scratch/reference" "distributed build with $dep" all
+    remote=$(( $(cat "$side/first.log" "$side/second.log" | grep -c COMPILE_OK) - before ))
+    [ "$remote" -eq "$sources" ] || fail "with $dep: $remote remote compiles, not $sources"
+    local_build=$scratch/local-dep
+    rm -rf "$local_build" && cp -R "$project" "$local_build" &&
+        rm -f "$local_build"/*.dep "$local_build"/*.o || exit 1
+    (cd "$local_build" && make -j16 CC=vek FLAGS="$dep") >"$scratch/local.log" 2>&1 ||
+        { cat "$scratch/local.log"; fail "with $dep: the local build"; }
+    for want in "$local_build"/s*.dep; do
+        cmp -s "$want" "$project/${want##*/}" ||
+            fail "with $dep: ${want##*/} is not the dependency file of a local build"
+    done
+    echo "with $dep: $remote remote compiles; dependency files as a local build writes them"
+done
 
 # The second daemon is stopped while the build runs: distcc retries elsewhere or locally, or
 # the build fails; what is there is right either way.
