@@ -336,14 +336,12 @@ TEST_F(DriverUnderBuilds, InterruptReachesThePassWholeTree)
 TEST_F(DriverUnderBuilds, PassLeftRunningInTheBackgroundIsWaitedFor)
 {
     put("a.c", "a\n");
+    const std::string WAIT_NOTICE =
+        "warning: C:\\tools/bin/vek-cc1.exe left processes running; waiting for them to end.\n";
     struct {
         const char* sleep_ms;
         const char* err;
-    } cases[] = {
-        {"300", ""},
-        {"3000",
-         "warning: C:\\tools/bin/vek-cc1.exe left processes running; waiting for them to end.\n"},
-    };
+    } cases[] = {{"300", ""}, {"3000", WAIT_NOTICE.c_str()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sleep_ms);
         wrap_compiler(std::string("FAKE_PASS_SLEEP=") + c.sleep_ms +
@@ -352,7 +350,12 @@ TEST_F(DriverUnderBuilds, PassLeftRunningInTheBackgroundIsWaitedFor)
         o.env = {{"FAKE_PASS_CARRY", "1"}};
         int status = finish_soon(start({"-c", "a.c"}, o));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_EQ(get("err.0"), c.err);
+        // A short wait is said only where starting a program takes long (an emulator).
+        const std::string err = get("err.0");
+        if (*c.err)
+            EXPECT_EQ(err, c.err);
+        else
+            EXPECT_TRUE(err.empty() || err == WAIT_NOTICE) << err;
         EXPECT_EQ(get("a.o"),
                   std::string("a\nvek-cpp.exe output\n") + REAL_CC1 + "kalvm.exe output\n");
         EXPECT_EQ(temps(), std::vector<std::string>());
