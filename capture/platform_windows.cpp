@@ -1,7 +1,8 @@
 // Windows half of vek-capture's platform layer: CreateProcess from a command line quoted so
 // that every argument arrives whole, with the child's standard output handle set to a file or
-// to a pipe; names and arguments go through the wide calls as UTF-16 (utf8_names.h); Ctrl-C
-// ends the command and removes the file being made.
+// to a pipe; names and arguments go through the wide calls as UTF-16 (utf8_names.h).  The
+// command runs in the helper's job, which holds its whole process tree; Ctrl-C ends the job
+// and, once none of it is left, removes the file being made.
 #include "platform.h"
 
 #include <climits>
@@ -18,29 +19,87 @@ namespace {
 
 const DWORD STATUS_OF_CTRL_C = 0xC000013A;  // a program ended by Ctrl-C
 
+const DWORD JOB_POLL_MS = 5;  // the step of a wait for the job's last process
+
 // What the console handler, which runs in a thread of its own, reads under `lock`.
 CRITICAL_SECTION lock;
 HANDLE running_child = nullptr;  // the command being waited for
 std::string held_file;           // the file being made; empty when none
 
-// The command gets the event itself; the helper waits for it, then removes the file.
+// The helper's job: the command is put in it before its first instruction, so that whatever
+// it starts (a wrapper's real program, a program left in the background) belongs to it too,
+// as a process group does on POSIX.  Made at the first start; its processes end when the
+// helper ends.  Null without one: an outer job that allows none inside it (Windows before 8),
+// where the command runs on its own.
+HANDLE job = nullptr;
+bool without_job = false;
+
+// Waits until no process of the job is left.
+void wait_for_job()
+{
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
+    while (job &&
+           QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info,
+                                     sizeof info, nullptr) &&
+           info.ActiveProcesses > 0)
+        Sleep(JOB_POLL_MS);
+}
+
+// The command gets the event itself; the helper ends what is left of its job, waits until
+// none of it is left, then removes the file, which nothing holds any more.
 BOOL WINAPI on_console_event(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
     EnterCriticalSection(&lock);
+    if (job) TerminateJobObject(job, STATUS_OF_CTRL_C);
     if (running_child) {
         TerminateProcess(running_child, STATUS_OF_CTRL_C);
         WaitForSingleObject(running_child, INFINITE);
     }
+    wait_for_job();
     if (!held_file.empty()) DeleteFileW(to_utf16(held_file).c_str());
     restore_console_output();
     ExitProcess(STATUS_OF_CTRL_C);
     return TRUE;
 }
 
+// Makes the job, under `lock`; false when the host refuses.
+bool make_job()
+{
+    job = CreateJobObjectW(nullptr, nullptr);
+    if (!job) return false;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+    std::memset(&limits, 0, sizeof limits);
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                sizeof limits))
+        return true;
+    CloseHandle(job);
+    job = nullptr;
+    return false;
+}
+
+// Puts the suspended command in the job, under `lock`; an outer job that allows none inside
+// it leaves the command on its own.
+bool put_in_job(HANDLE process)
+{
+    if (!job || AssignProcessToJobObject(job, process)) return true;
+    BOOL in_job = FALSE;
+    if (GetLastError() == ERROR_ACCESS_DENIED &&
+        IsProcessInJob(GetCurrentProcess(), nullptr, &in_job) && in_job) {
+        CloseHandle(job);
+        job = nullptr;
+        without_job = true;
+        return true;
+    }
+    return false;
+}
+
 // Starts args with `out` as its standard output (and also as its standard error when
-// `both`); returns the process handle, or nullptr when it cannot be started.
+// `both`); returns the process handle, or nullptr when it cannot be started or put in the
+// job (it is then ended).
 HANDLE start_onto(const std::vector<std::string>& args, HANDLE out, bool both)
 {
     std::wstring cmdline = to_utf16(quoted_command_line(args));
@@ -59,8 +118,16 @@ HANDLE start_onto(const std::vector<std::string>& args, HANDLE out, bool both)
     std::fflush(stdout);
     std::fflush(stderr);
     EnterCriticalSection(&lock);
-    bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  nullptr, &si, &pi);
+    bool started = (job || without_job || make_job()) &&
+                   CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                                  nullptr, nullptr, &si, &pi);
+    if (started && (!put_in_job(pi.hProcess) || ResumeThread(pi.hThread) == DWORD(-1))) {
+        TerminateProcess(pi.hProcess, 1);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        started = false;
+    }
     if (started) running_child = pi.hProcess;
     LeaveCriticalSection(&lock);
     if (!started) return nullptr;
@@ -68,9 +135,11 @@ HANDLE start_onto(const std::vector<std::string>& args, HANDLE out, bool both)
     return pi.hProcess;
 }
 
+// Waits for the command and for all it left running in the job.
 int wait_for(HANDLE process)
 {
     WaitForSingleObject(process, INFINITE);
+    wait_for_job();
     DWORD code = 1;
     if (!GetExitCodeProcess(process, &code)) code = 1;
     EnterCriticalSection(&lock);

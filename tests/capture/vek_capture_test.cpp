@@ -167,6 +167,19 @@ TEST_F(Capture, ADeviceIsWrittenAsItIs)
 #endif
 }
 
+// The command is its whole process tree: what it leaves running writes into the output before
+// the output is put in place.  (POSIX: the interrupt tests below.)
+TEST_F(Capture, WhatTheCommandLeavesRunningIsWaitedFor)
+{
+#ifndef _WIN32
+    GTEST_SKIP() << "the job of the command is a Windows object";
+#else
+    run_result r = capture({"--late", "later", "-o", "out.i"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(text_lines(read_file(path("out.i"))), "--late\nlater\n-o\nout.i\nlater\n");
+#endif
+}
+
 // An output that reaches a file the command reads is refused, and the command never runs.
 TEST_F(Capture, AnOutputThatIsAnInputIsRefused)
 {
