@@ -54,26 +54,26 @@ bool apply_letter(char c)
     switch (c) {
     case '0': s.target = TARGET_8086; break;
     case '3': s.target = TARGET_386; break;
-    case '7': s.opt_7++; break;
+    case '7': s.compiler_gets_7 = true; break;
     case 'E': stop_option(false, false); break;
     case 'G': s.model = MODEL_GCC; break;
-    case 'I': s.opt_I++; break;
-    case 'L': s.opt_L++; break;
+    case 'I': s.no_default_include = true; break;
+    case 'L': s.no_default_libdir = true; break;
     case 'O': s.optimize = true; break;
     case 'P':
         add_preprocessor_option("-P");
         stop_option(false, false);
         break;
     case 'S': stop_option(true, false); break;
-    case 'V': s.opt_V++; break;
-    case 'W': s.opt_W++; break;
+    case 'V': s.name_each_input = true; break;
+    case 'W': s.assembler_w_minus = true; break;
     case 'c': stop_option(true, true); break;
-    case 'e': s.opt_e++; break;
-    case 'f': s.opt_f++; break;
+    case 'e': s.compiler_as_cpp++; break;
+    case 'f': s.float_libc = true; break;
     case 'g': case 'p': case 'w': break;
-    case 'i': s.opt_i++; break;
+    case 'i': s.no_linker_i = true; break;
     case 'v': s.verbose++; break;
-    case 'x': s.opt_x++; break;
+    case 'x': s.no_linker_c0 = true; break;
     default: return false;
     }
     return true;

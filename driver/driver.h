@@ -49,6 +49,11 @@ constexpr int VERBOSE_ECHO = 1;     // echo each command; a usage message is a v
 constexpr int VERBOSE_LIST = 2;     // also list the search list and each removal
 constexpr int VERBOSE_DRY_RUN = 3;  // echo without starting anything
 
+// The levels of the letter e: how many times it was given.  The preprocessing compiler then
+// preprocesses C and assembler sources in place of the preprocessor.
+constexpr int COMPILER_CPP_ONE_RUN = 1;  // it also compiles C in the same run where it can
+constexpr int COMPILER_CPP_ALONE = 2;    // it preprocesses alone (-E); a second run compiles
+
 // Which headers a dependency file lists (-MD, -MMD).
 enum : int {
     DEPS_NONE,  // no dependency file
@@ -131,19 +136,18 @@ struct driver_settings {
     std::string prefix_setting = "/";  // VEK_PREFIX, -M/dir or -M-: the prefix asked for
     std::string lib_subdir;
     std::string libc_opt = "-lc";
-    // Letter counts: how often each letter was given; beyond 0 or not, only v and e count.
+    // The option letters.  Only v and e count how often they were given; the others are
+    // given or not.
     int verbose = 0;           // v: the verbosity, VERBOSE_*; a level does what those below do
-    int opt_7 = 0;             // 7: the compiler gets -7
-    int opt_e = 0;             // e: the compiler preprocesses; once, it preprocesses and
-                               // compiles C in one run where it can; twice, it preprocesses
-                               // alone (-E)
-    int opt_f = 0;             // f: 8086 code links the C library's float variant (+f)
-    int opt_i = 0;             // i: the linker does not get -i
-    int opt_x = 0;             // x (and model 0): the linker does not get -C0
-    int opt_I = 0;             // bare -I (and model 0): no default include directory
-    int opt_L = 0;             // bare -L (and model 0): no default library directory
-    int opt_V = 0;             // V: each input's name on standard error before its passes
-    int opt_W = 0;             // W: the assembler gets -w- in place of -w
+    int compiler_as_cpp = 0;   // e: the compiler serves as C preprocessor, COMPILER_CPP_*
+    bool compiler_gets_7 = false;     // 7: the compiler gets -7
+    bool float_libc = false;          // f: 8086 code links the C library's float variant (+f)
+    bool no_linker_i = false;         // i: the linker does not get -i
+    bool no_linker_c0 = false;        // x (and model 0): the linker does not get -C0
+    bool no_default_include = false;  // bare -I (and model 0): no default include directory
+    bool no_default_libdir = false;   // bare -L (and model 0): no default library directory
+    bool name_each_input = false;     // V: each input's name on standard error before its passes
+    bool assembler_w_minus = false;   // W: the assembler gets -w- in place of -w
     // The dependency file, written as a side effect of a run that succeeds.
     int deps = DEPS_NONE;      // -MD, -MMD (also -Wp,-MD,FILE): DEPS_*
     bool deps_options = false; // -MF, -MT, -MQ or -MP given, which need -MD or -MMD

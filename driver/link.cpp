@@ -38,9 +38,9 @@ void check_linker_options()
         if (o.pass == FOR_LINKER) check_linker_arg(o.text);
     for (const input_file& f : input_files) check_linker_arg(f.file);
     if (s.do_link) return;
-    if (s.opt_i) std::fputs(MSG_I_UNUSED, stderr);
-    if (s.opt_x) std::fputs(MSG_X_UNUSED, stderr);
-    if (s.opt_L) std::fputs(MSG_L_UNUSED, stderr);
+    if (s.no_linker_i) std::fputs(MSG_I_UNUSED, stderr);
+    if (s.no_linker_c0) std::fputs(MSG_X_UNUSED, stderr);
+    if (s.no_default_libdir) std::fputs(MSG_L_UNUSED, stderr);
 }
 
 void run_link()
@@ -58,10 +58,10 @@ void run_link()
     if (f.host_linker) {
         add_arg("--static");
     } else {
-        if (f.link_i && !s.opt_i) add_arg("-i");
-        if (!s.opt_L) add_arg(dirs.libdir_opt);
+        if (f.link_i && !s.no_linker_i) add_arg("-i");
+        if (!s.no_default_libdir) add_arg(dirs.libdir_opt);
         add_target_flag();
-        if (!s.opt_x) add_arg("-C0");
+        if (!s.no_linker_c0) add_arg("-C0");
     }
     for (const input_file& f : input_files) add_arg(f.file);
     if (!f.host_linker) add_arg(s.libc_opt);

@@ -62,7 +62,7 @@ struct model_row {
     const char* startup;           // for the linker, linking or not
     const char* exec_prefix;       // added to the program search list
     bool host_defaults;            // the host's tools know their own directories and start-up:
-                                   // opt_I, opt_L and opt_x are set
+                                   // sets no_default_include, no_default_libdir, no_linker_c0
 };
 
 const model_row MODELS[] = {
@@ -147,12 +147,12 @@ void set_model(driver_settings& s)
     }
     if (row->startup) add_linker_option(row->startup);
     if (row->exec_prefix) add_exec_prefix(row->exec_prefix);
-    if (row->host_defaults) s.opt_I = s.opt_L = s.opt_x = 1;
+    if (row->host_defaults) s.no_default_include = s.no_default_libdir = s.no_linker_c0 = true;
 
     // What follows from the code family, whether the model or the letters 0 and 3 chose it.
     const code_family& f = TARGETS[s.target];
     if (f.float_lib) {
-        if (s.opt_f)
+        if (s.float_libc)
             s.libc_opt += "+f";
         else
             add_preprocessor_option("-D__HAS_NO_FLOATS__");

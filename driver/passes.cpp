@@ -14,7 +14,7 @@ namespace {
 void start_preprocessor()
 {
     const code_family& f = family();
-    if (f.preprocessing_compiler && settings.opt_e)
+    if (f.preprocessing_compiler && settings.compiler_as_cpp >= COMPILER_CPP_ONE_RUN)
         start_command(f.preprocessing_compiler);
     else
         start_command(f.preprocessor, f.preprocessing_compiler);
@@ -109,7 +109,8 @@ void preprocess_c(input_file& entry)
     const code_family& f = family();
     start_preprocessor();
     // The compiler as preprocessor can preprocess and compile in one run.
-    bool one_run = compiler_chosen() && f.one_run && s.opt_e < 2 && !s.ansi && s.do_compile;
+    bool one_run = compiler_chosen() && f.one_run && s.compiler_as_cpp < COMPILER_CPP_ALONE &&
+                   !s.ansi && s.do_compile;
     if (one_run)
         set_pass_files(entry, !s.optimize && !s.do_assemble, KIND_ASM, f.own_passes);
     else
@@ -121,11 +122,11 @@ void preprocess_c(input_file& entry)
         if (!s.do_assemble) add_arg("-t");
         add_pass_options(FOR_COMPILER);
     }
-    if (!s.opt_I) add_arg(dirs.include_opt);
+    if (!s.no_default_include) add_arg(dirs.include_opt);
     add_target_flag();
     // The dependency file follows the command's own search: its -I options in their order.
     const char passes[] = {FOR_PREPROCESSORS, FOR_C_PASSES, one_run ? FOR_COMPILER : '\0', 0};
-    if (!start_dependency_file(entry, passes, !s.opt_I)) {
+    if (!start_dependency_file(entry, passes, !s.no_default_include)) {
         entry.kind = KIND_FAILED;
         return;
     }
@@ -147,7 +148,7 @@ void compile_c(input_file& entry)
     start_command(f.compiler);
     set_pass_files(entry, !s.optimize && !s.do_assemble, KIND_ASM, f.compiler_takes_o);
     if (f.own_passes && !s.do_assemble) add_arg("-t");
-    if (s.opt_7) add_arg("-7");
+    if (s.compiler_gets_7) add_arg("-7");
     add_pass_options(FOR_COMPILER);
     add_c_options();
     add_target_flag();
@@ -188,7 +189,7 @@ void assemble(input_file& entry)
     if (f.own_passes) add_arg("-u");
     add_pass_options(FOR_ASSEMBLER);
     if (s.optimize) add_arg("-O");
-    add_arg(s.opt_W ? "-w-" : "-w");
+    add_arg(s.assembler_w_minus ? "-w-" : "-w");
     add_target_flag();
     add_arg("-n");
     add_arg(entry.base + '.' + KIND_ASM);  // the module's name: its assembler source
@@ -222,7 +223,7 @@ void run_passes()
             warn_if_unread(entry);
             continue;
         }
-        if (s.opt_V) std::fprintf(stderr, MSG_FILE_NAME, entry.file.c_str());
+        if (s.name_each_input) std::fprintf(stderr, MSG_FILE_NAME, entry.file.c_str());
         if (entry.kind == KIND_ASM_CPP_X) preprocess_asm(entry);
         if (entry.kind == KIND_ASM_CPP) preprocess_asm(entry);
         if (entry.kind == KIND_ASM && s.do_assemble) assemble(entry);
