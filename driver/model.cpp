@@ -12,8 +12,7 @@ namespace {
 // Indexed by TARGET_*.  Each row gives, line by line: preprocessor, preprocessing compiler,
 // compiler, whether it takes -o, one run; optimizer, rule file, level hint, level rule file;
 // assembler, its extra flag, partial link, own passes, target flag; linker, own linker, host
-// linker, -i, float library, library subdirectory.  (The tour's stand-in pass,
-// examples/tour_pass.cpp, knows the linkers by name: a new linker goes there too.)
+// linker, -i, float library, library subdirectory.
 const code_family TARGETS[] = {
     // TARGET_8086
     {PASS_CPP, PASS_CC1, PASS_CC1, true, true,
@@ -50,6 +49,13 @@ const code_family TARGETS[] = {
 static_assert(sizeof TARGETS / sizeof TARGETS[0] == TARGET_COUNT, "a row per code family");
 
 constexpr int KEEP_TARGET = -1;
+
+// A new model touches four files: its row in MODELS below; its letter, at the same place, in
+// MODEL_LETTERS (common/driver_names.h); the letter list of MSG_BAD_MODEL (messages.h), which
+// a check below holds to MODEL_LETTERS; and, for a new code family, a TARGET_* in driver.h
+// with its row in TARGETS above.  A new pass program is a PASS_* in driver_names, listed in
+// PASS_PROGRAMS; a new linker goes in the tour's stand-in pass (examples/tour_pass.cpp) too,
+// which knows the linkers by name.
 
 // One row of the model table; its letter is the one at its place in MODEL_LETTERS.
 struct model_row {
