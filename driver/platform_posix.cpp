@@ -1,7 +1,7 @@
-// POSIX half of the platform layer: programs are started from an argument vector, never
-// through a shell (on Linux with vfork+execve, elsewhere with posix_spawn), each in a process
-// group of its own that holds the pass's whole process tree; interrupts are caught so that no
-// claimed file outlives the run and no process of a pass outlives the release of its names.
+// The POSIX half of the platform layer.  A pass is started from an argument vector, never
+// through a shell (vfork and execve on Linux, posix_spawn elsewhere), in a process group of its
+// own that holds everything it starts.  An interrupt ends that group, then removes the claimed
+// files.
 #include "platform.h"
 
 #include "file_identity_posix.h"
@@ -36,26 +36,23 @@ namespace {
 
 const long UNTOUCHED_TIME = 1;  // nanoseconds after the epoch: a claimed file's write time
 
-// The interrupts (interrupts_posix.h) end a run early: SIGPIPE among them, so that a driver
-// whose echo meets a closed pipe ends by that signal, with its temporary files removed.
+// The interrupts of interrupts_posix.h end a run early.  SIGPIPE is one of them, so a driver
+// whose echo meets a closed pipe still removes its temporary files.
 bool caught[INTERRUPT_COUNT] = {};  // INTERRUPTS[k] has our handler (not ignored at start)
 
-// Job control: a stop of the driver (Ctrl-Z) is passed on to the pass's group before the
-// driver stops itself, and its continuation after it, since the terminal signals only the
-// driver's own group.
+// The terminal sends a stop (Ctrl-Z) and a continuation to the driver's group only, so the
+// driver passes them on to the pass's group.
 const int JOB_SIGNALS[] = {SIGTSTP, SIGCONT};
 const size_t JOB_SIGNAL_COUNT = sizeof JOB_SIGNALS / sizeof JOB_SIGNALS[0];
 
-// How long the processes of an interrupted pass have to end by the interrupt before they are
-// killed, and the step of every wait that polls.
-const int GRACE_STEPS = 100;
-const long STEP_NS = 10000000;  // 10 ms
-// How long the driver waits for what an ended pass left running before it says so.
+const int GRACE_STEPS = 100;    // steps an interrupted pass has to end before it is killed
+const long STEP_NS = 10000000;  // 10 ms: the step of every wait that polls
+// After this long waiting for what an ended pass left running, the driver says so.
 const long long NOTICE_NS = 1000000000;
 
-// What the handlers read, never half written: each is one atomic store, and the list and the
-// claimed output change only while the interrupts are put off (held_change).  The pass leads
-// its group, so the group's number is the pass's.
+// What the handlers read.  Each value changes in one store; the held list and the watched
+// output change only inside a held_change.  The pass leads its group, so the group's number
+// is the pass's.
 volatile sig_atomic_t running_child = 0;  // the program plat_run waits for; 0 when none
 volatile sig_atomic_t running_group = 0;  // its process group, until no process is left in it
 held_list held;  // claimed files still held
@@ -67,17 +64,16 @@ bool watched_claimed = false;  // made by the watch's claim
 plat_file_stamp watched_before;
 int claim_errno = 0;  // why the last claim failed
 
-// While a claim or a release changes the held list or the claimed output, an interrupt is put
-// off: the handler notes its signal and returns, and the end of the change takes it.  That is
-// two stores and a load around every claim and release, where blocking the interrupts would be
-// two calls to the kernel.
+// Inside a held_change an interrupt is put off: the handler notes the signal and returns, and
+// the end of the change acts on it.  That costs two stores and a load per claim or release,
+// where blocking the signals would cost two system calls.
 volatile sig_atomic_t changing = 0;  // 1 while a claim or release changes what the handler reads
 volatile sig_atomic_t put_off = 0;   // the interrupt that came meanwhile, or 0
 sigset_t handler_mask;               // what the interrupt handler runs with blocked
 pid_t driver_pid = 0;                // the driver's own process number
 
-// Set once per run where the kernel makes the driver the parent of its passes' orphans
-// (Linux): every process left of a pass is then a child of the driver, waited for as one.
+// Linux makes the driver the parent of its passes' orphans: every process a pass leaves is
+// then a child of the driver, and one wait covers them all.
 bool reaps_orphans = false;
 
 long long monotonic_ns()
@@ -93,9 +89,9 @@ void pause_step()
     nanosleep(&t, nullptr);
 }
 
-// Does the pass's group still hold a process?  Where the driver reaps orphans: is any child of
-// the driver in it, ended or not (nothing is reaped; an unreaped child keeps the group's
-// number its own).  Elsewhere: can the group be signalled.  Async-signal-safe.
+// Does the pass's group still hold a process?  Where the driver reaps orphans, every member is
+// its child, and waitid asks without reaping (an unreaped child keeps the group's number in
+// use).  Elsewhere, the question is whether the group can be signalled.  Async-signal-safe.
 bool group_has_members(pid_t group)
 {
 #ifdef __linux__
@@ -108,9 +104,9 @@ bool group_has_members(pid_t group)
     return kill(-group, 0) == 0 || errno == EPERM;
 }
 
-// Reaps what has ended in the group and tells whether any of it still runs.  Where the driver
-// does not reap orphans, only the pass itself is its child: it is reaped once it has ended
-// (`child` becomes 0), and the rest of the group ends on its own.  Async-signal-safe.
+// Reaps what has ended in the group; true while any of it runs.  Where the driver does not
+// reap orphans, only the pass is its child: it is reaped once it ends (`child` becomes 0), and
+// the rest of the group is only watched.  Async-signal-safe.
 bool group_runs(pid_t group, pid_t& child)
 {
     int status;
@@ -172,14 +168,12 @@ void remove_begun_output()
         unlink(watched_output);
 }
 
-// What an interrupt does, run by the handler or at the end of the change that put it off, with
-// the interrupts blocked.  Async-signal-safe only: kill, waitpid, waitid, nanosleep, unlink,
-// lstat, sigaction, sigprocmask, raise.  The interrupt goes to the pass's whole group, with
-// SIGCONT after it for a group that was stopped; the driver waits until no process of the
-// group is left (after a grace, it kills what remains), so no process of the pass writes once
-// its names are released.  The child named by running_child is never reaped yet (plat_run
-// clears it before it reaps), so its process number cannot belong to anyone else.  Then the
-// held files go, in the order held_files.h gives.
+// What an interrupt does, from the handler or from the end of a held_change, with the
+// interrupts blocked; async-signal-safe calls only.  The signal goes to the pass's group, with
+// a SIGCONT in case it was stopped, and the driver waits until the group is empty (killing what
+// is left after the grace).  Only then do the held files go, in the order of held_files.h, so
+// no process of the pass writes after its names are released.  running_child is never reaped
+// before this (plat_run clears it first), so its number is still its own.
 [[noreturn]] void end_interrupted(int sig)
 {
     pid_t child = running_child, group = running_group;
@@ -198,9 +192,9 @@ void remove_begun_output()
     end_by_signal(sig);
 }
 
-// The handler of the interrupts: puts one off while a change is under way.  In a child that has
-// not yet started its program (start_child), where it shares the driver's memory or a copy of
-// it, it does what the default action would do instead.
+// The interrupt handler; it puts the interrupt off inside a held_change.  In a child that has
+// not yet started its program (start_child), which shares the driver's memory or a copy of
+// it, it acts as the default action would.
 void on_interrupt(int sig)
 {
     if (getpid() != driver_pid) end_by_signal(sig);
@@ -211,8 +205,8 @@ void on_interrupt(int sig)
     end_interrupted(sig);
 }
 
-// A change of what the interrupt handler reads, for as long as the object lives: an interrupt
-// that comes meanwhile is taken at its end, with the interrupts blocked as the handler has them.
+// A change of what the interrupt handler reads, for as long as the object lives.  An interrupt
+// that comes meanwhile is acted on at the end, with the signals blocked as in the handler.
 class held_change {
 public:
     held_change()
@@ -233,8 +227,8 @@ public:
     held_change& operator=(const held_change&) = delete;
 };
 
-// Ctrl-Z: the pass's group stops first, then the driver, by the default action; it goes on
-// from here once continued, and on_continue passes the continuation on.
+// Ctrl-Z: the pass's group stops first, then the driver by the default action.  The driver
+// goes on from here once continued; on_continue passes the continuation on.
 void on_stop(int sig)
 {
     int saved = errno;
@@ -258,14 +252,14 @@ void on_continue(int sig)
     errno = saved;
 }
 
-// Said once, when the processes a pass left running hold the run for a second.
+// Said once, when what a pass left running holds the run for NOTICE_NS.
 void tell_waiting(const std::string& program)
 {
     std::fprintf(stderr, MSG_WAITING_FOR_LEFT, program.c_str());
 }
 
-// Where the driver does not reap orphans, after the pass has ended and been reaped: waits
-// until no process of its group is left.
+// Where the driver does not reap orphans, after the pass is reaped: waits until its group is
+// empty.
 void wait_for_group(pid_t group, const std::string& program)
 {
     long long told_at = monotonic_ns() + NOTICE_NS;
@@ -279,15 +273,33 @@ void wait_for_group(pid_t group, const std::string& program)
     }
 }
 
+// Where the driver does not reap orphans: waits for the pass, reaps it, then waits until its
+// group is empty.  The handlers signal running_child, and a reaped process's number is free
+// for any other, so the pass is first waited for without reaping (WNOWAIT) and running_child
+// cleared before the reap.  A handler that comes in between signals an ended, unreaped child,
+// which does no harm, and reaps it itself.  Returns the pass's wait status, or -1 when it could
+// not be waited for.
+int wait_for_pass_then_group(pid_t pid, const std::string& program)
+{
+    siginfo_t info;
+    int waited;
+    while ((waited = waitid(P_PID, pid, &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
+    }
+    running_child = 0;
+    int status = 0, got;
+    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    wait_for_group(pid, program);
+    return waited >= 0 && got >= 0 ? status : -1;
+}
+
 #ifdef __linux__
-// Where the driver reaps orphans: waits for the pass and for all that is left of its group, as
-// one.  Every process of the group is then a child of the driver, and the group exists from
-// the start (start_child), so each wait on the group takes one that has ended, the pass among
-// them, until none is left: a pass that leaves nothing behind, the usual case, costs two
-// calls.  That wait also reaps the pass, so running_child is cleared first; the handlers signal
-// the group, which holds a child of the driver until the end.  Once the pass has ended, the
-// rest is polled for a second, so that a long wait is said.  Returns the pass's wait status,
-// or -1 when it could not be waited for.
+// Where the driver reaps orphans: waits for the pass and the rest of its group together.  The
+// group exists from the pass's start, and each waitid on it reaps one ended member, so a pass
+// that leaves nothing costs two calls.  The pass is reaped here too, so running_child is
+// cleared first; the handlers signal the group instead.  After the pass has ended the rest is
+// polled, so that a long wait is said.  Returns the pass's wait status, or -1 when it could
+// not be waited for.
 int wait_for_pass_and_group(pid_t pid, const std::string& program)
 {
     running_child = 0;
@@ -315,8 +327,7 @@ int wait_for_pass_and_group(pid_t pid, const std::string& program)
             break;
         }
     }
-    // A pass that is not in its group (the system refused both calls that make it) is waited
-    // for by itself.
+    // A pass outside its group (the system refused both setpgid calls) is waited for alone.
     if (status < 0) {
         int got, own;
         while ((got = waitpid(pid, &own, 0)) < 0 && errno == EINTR) {
@@ -333,10 +344,10 @@ static_assert(sizeof JOB_HANDLERS / sizeof JOB_HANDLERS[0] == JOB_SIGNAL_COUNT,
               "one handler per job-control signal");
 
 #ifdef __linux__
-// The files execve tries for `program`: the name itself, or for a bare name (no '/') the
-// places posix_spawnp would try, in its order: each PATH entry (an empty one is the current
-// directory; PATH unset is /bin:/usr/bin), entries of PATH_MAX or more skipped.  Empty when
-// the name rules out a start (`error` says why).
+// The files execve tries for `program`: the name itself, or for a bare name (no '/') what
+// posix_spawnp would try, in its order: each PATH entry (an empty one is the current folder;
+// no PATH is /bin:/usr/bin), skipping entries of PATH_MAX or more.  Empty when the name rules
+// out a start (`error` says why).
 std::vector<std::string> exec_candidates(const std::string& program, bool search, int& error)
 {
     if (!search || program.find('/') != std::string::npos) return {program};
@@ -362,13 +373,11 @@ std::vector<std::string> exec_candidates(const std::string& program, bool search
     return out;
 }
 
-// The event counter through which a child that could not start its program tells why, made
-// at the first start and kept for the run (lighter to make than a pipe).  It is close-on-exec,
-// so no pass ever holds it, and it never blocks.  A child whose execve failed adds the errno
-// to it and ends with status 127; a pass's status of 127 is therefore a failed start exactly
-// when the counter holds an errno once that child is reaped.  Where vfork is carried out as
-// fork (emulators, memory checkers) the child's writes to memory never reach the driver,
-// while the counter works either way; and a start that works costs no call on it at all.
+// An eventfd through which a child whose execve failed sends the errno before it exits with
+// 127: a status of 127 is a failed start exactly when the counter then holds an errno.  Unlike
+// the child's memory, it reaches the driver also where vfork is carried out as fork (emulators,
+// memory checkers).  Made at the first start and kept for the run, close-on-exec so no pass
+// holds it, non-blocking, and lighter than a pipe; a start that works never touches it.
 int start_report = -1;
 
 // Set by the child once it leads its process group, seen by the driver when vfork returns.
@@ -381,9 +390,8 @@ bool open_start_report()
     return start_report >= 0;
 }
 
-// After a child ended with a status other than 0: the errno it sent when its start failed,
-// else 0.  Read after any failure (the read empties the counter), so that nothing a child
-// sent stays for the next one.
+// After a child ended with a status other than 0: the errno it sent, else 0.  Read after any
+// failure, since the read empties the counter for the next child.
 int take_start_report()
 {
     if (start_report < 0) return 0;
@@ -394,8 +402,10 @@ int take_start_report()
     return got == (ssize_t)sizeof e ? int(e) : 0;
 }
 
-// The vfork child's part: it has a frame of its own, below the one it borrows.  A failed
-// start is told through `report`, start_report.
+// The vfork child: it makes its process group, takes back the driver's signal mask and runs
+// the program (execve puts the caught signals back to their default).  A failed start sends
+// its errno through `report`, start_report.  Not inlined, so the child has a frame of its own
+// below the one it borrows.
 [[noreturn]] __attribute__((noinline)) void exec_child(const char* const* tries, size_t count,
                                                        bool searching, char** argv,
                                                        const sigset_t* mask, int report)
@@ -408,8 +418,8 @@ int take_start_report()
         execve(tries[k], argv, environ);
         e = errno;
         if (!searching) break;
-        // posix_spawnp goes on past a place without the program, and past one it may not run
-        // (reported at the end); any other failure ends the search.
+        // As posix_spawnp: a place without the program, or one where it may not run (said at
+        // the end), is passed over; any other failure ends the search.
         bool absent = e == ENOENT || e == ESTALE || e == ENOTDIR || e == ENODEV || e == ETIMEDOUT;
         if (e == EACCES)
             denied = true;
@@ -423,18 +433,12 @@ int take_start_report()
     _exit(127);
 }
 
-// Starts the child with vfork+execve: the child borrows our memory until execve, so between
-// the two it only calls async-signal-safe functions on what was prepared here and writes
-// nothing in memory but child_leads_group.  Every signal is blocked across vfork, so the
-// handler knows the child before it can run again in the driver; the child takes the driver's
-// own mask again and runs the program, which starts with the default action for every signal
-// the driver catches (execve resets them).  A signal that reaches the child in between, after
-// its mask or after a failed execve, runs a handler of ours there, which acts as the default
-// would: the interrupt's sees that it is not in the driver, and the job-control ones find no
-// pass to pass the signal on to (running_child and running_group are 0 until vfork has
-// returned).  Returns 0 (a start that failed in the child is told when it is reaped), or the
-// errno of a start that could not be tried.  The child makes its process group before
-// anything else, so the pass and all it starts are in it from the first instruction on.
+// Starts the pass with vfork and execve.  The child borrows the driver's memory until execve,
+// so it makes only async-signal-safe calls on what is prepared here and stores nothing but
+// child_leads_group.  Every signal is blocked across vfork, so the handlers know the child
+// before they can run in the driver again.  In the child they act as the default would: the
+// interrupt's sees it is not the driver, the job-control ones find no pass yet.  Returns 0 (a
+// failed execve is told when the child is reaped) or the errno of a start not tried.
 int start_child(const std::string& program, bool search, char** argv, pid_t& pid)
 {
     int error = 0;
@@ -453,9 +457,9 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
     if (pid == 0) exec_child(tries.data(), tries.size(), searching, argv, &old, report);
     int vfork_error = pid < 0 ? errno : 0;
     if (pid > 0) {
-        // Where vfork is carried out as fork, the child's store never reaches the driver,
-        // which then makes the child's group itself (the first of the two to come makes it),
-        // so that the group exists before anything waits on it.
+        // Where vfork is carried out as fork the child's store never reaches the driver, which
+        // then makes the group itself (whichever comes first makes it), so that the group
+        // exists before anything waits on it.
         if (!child_leads_group) setpgid(pid, pid);
         child_leads_group = 0;
         running_child = pid;
@@ -465,8 +469,8 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
     return vfork_error;
 }
 #else
-// Elsewhere posix_spawn does the same: the interrupts stay blocked until the child is known
-// to the handler, and the child starts with the mask the driver had, in a group of its own.
+// Elsewhere posix_spawn does the same: the interrupts stay blocked until the handler knows
+// the child, which starts in a group of its own with the driver's signal mask.
 int start_child(const std::string& program, bool search, char** argv, pid_t& pid)
 {
     sigset_t old = block_interrupts();
@@ -476,8 +480,8 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
         restore_mask(old);
         return rc;
     }
-    // A pass that would start outside a group of its own, or with the interrupts blocked, is
-    // not started: its tree could not be waited for or ended with the run.
+    // A pass that cannot have a group of its own and the driver's mask is not started: its
+    // tree could not be waited for or ended with the run.
     rc = posix_spawnattr_setsigmask(&attr, &old);
     if (rc == 0) rc = posix_spawnattr_setpgroup(&attr, 0);
     if (rc == 0)
@@ -495,8 +499,8 @@ int start_child(const std::string& program, bool search, char** argv, pid_t& pid
 }
 #endif
 
-// Makes `path` new and exclusively, with the interrupts put off; `stamp`, when given, is its
-// state then.
+// Makes `path` new and exclusively, inside a held_change; `stamp`, when given, is its state
+// then.
 plat_claim make_new(const std::string& path, plat_file_stamp* stamp)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -505,8 +509,7 @@ plat_claim make_new(const std::string& path, plat_file_stamp* stamp)
         return errno == EEXIST ? CLAIM_TAKEN : CLAIM_FAILED;
     }
     if (stamp) {
-        // A fixed old write time that any write or truncation by a pass replaces, however
-        // soon it comes.
+        // An old write time, so that a pass's write or truncation shows however soon it comes.
         struct timespec times[2] = {{0, UNTOUCHED_TIME}, {0, UNTOUCHED_TIME}};
         futimens(fd, times);
         struct stat st;
@@ -543,39 +546,19 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     int error = start_child(program, search, argv.data(), pid);
     if (error != 0) return error == E2BIG ? PLAT_TOO_LONG : PLAT_CANNOT_START;
 
-    // What the pass left running (a wrapper's real program, a job in the background) may
-    // still write its files: the next pass starts, and the names go, once it has ended too.
-    // The group's number stays the pass's while any of it is left, and the handlers signal
-    // only a group that still holds a process.
-    int status = 0;
-    bool reaped;
+    // What the pass left running (a wrapper's real program, a background job) may still write
+    // its files, so plat_run returns once all of the group has ended: only then does the next
+    // pass start or a claimed name go.  The handlers signal the group only while it holds a
+    // process, so its number is never another's.
+    int status;
 #ifdef __linux__
-    if (reaps_orphans) {
+    if (reaps_orphans)
         status = wait_for_pass_and_group(pid, program);
-        reaped = status >= 0;
-    } else
+    else
 #endif
-    {
-        // The interrupt handler signals running_child, so the child must stop being it
-        // before it is reaped: once reaped, its process number is free for any other
-        // process.  So: wait until it has ended without reaping it (WNOWAIT), clear
-        // running_child (one store the handler sees whole), then reap.  A handler that runs
-        // before the store finds a child that has ended but is not reaped, whose number is
-        // still its own: the signal is harmless, and the handler reaps it before it ends the
-        // driver.  One that runs after the store signals nothing.
-        siginfo_t info;
-        int waited;
-        while ((waited = waitid(P_PID, pid, &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
-        }
-        running_child = 0;
-        int got;
-        while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-        }
-        wait_for_group(pid, program);
-        reaped = waited >= 0 && got >= 0;
-    }
+        status = wait_for_pass_then_group(pid, program);
     running_group = 0;
-    if (!reaped) return PLAT_CANNOT_START;
+    if (status < 0) return PLAT_CANNOT_START;
     if (status != 0) {
         int start_error = take_start_report();
         if (start_error != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 127)
