@@ -160,13 +160,12 @@ void cancel_command()
 void run_command(input_file* entry)
 {
     int status = 1;
-    // A pass's final output and the link's -o output are watched while their command runs,
-    // so that a failed or interrupted run leaves there no file that the pass began to write
-    // (platform.h).  A pass's final output that does not exist yet is claimed first, made new
-    // and empty as a temporary is: a file made new is none of the inputs, so the guard has
-    // nothing to look up by identity.  (Looking up a name that is not there waits, on some
-    // file systems, for the folder that other runs are busy creating and removing names in.)
-    // Not the link's output, whose permissions the linker sets when it makes the file.
+    // A pass's final output and the link's -o output are watched while the command runs, so
+    // that a failed or interrupted run leaves there no file the pass began (platform.h).  A
+    // pass's final output that does not exist yet is claimed first: a file made new is none
+    // of the inputs, so the guard looks up no missing name by identity (on some file systems
+    // such a look-up waits on a folder that other runs keep changing).  The link's output is
+    // not claimed: the linker sets its permissions when it makes it.
     bool watched = cmd.has_output && !cmd.fresh_output && !cmd.cancelled &&
                    settings.verbose < VERBOSE_DRY_RUN;
     bool claimed = watched && plat_watch_output(cmd.output, entry != nullptr) == CLAIM_MADE;

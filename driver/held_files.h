@@ -1,7 +1,6 @@
 // The claimed files that an interrupt removes, for both halves of the platform layer.  Each
-// keeps one list and changes it only while it is locked, where its interrupt handler cannot
-// reach it (interrupts put off, or under the handler's lock); the handler reads it as it
-// stands.
+// half keeps one list and changes it only while its handler cannot run (POSIX: interrupts put
+// off; Windows: under the handler's lock), so the handler may read it as it stands.
 #ifndef VEK_HELD_FILES_H
 #define VEK_HELD_FILES_H
 
@@ -10,15 +9,15 @@
 #include <vector>
 
 // The held names in the order of their claims.  The interrupt removes them newest first: a
-// number's lock is claimed before its temporary, so the temporary goes first and the lock
-// last, and no other run can take a number while this run's file of that number is left.
+// number's lock is claimed before its temporary, so the lock goes last, and no other run takes
+// the number while this run's temporary is left.
 struct held_list {
     std::vector<char*> names;  // null once released
     size_t first = 0;          // no held name before this place
 };
 
-// A copy of `path` for the list, allocated before the list is locked.  The list itself grows
-// only while it is locked (held_add): a handler that met it half moved would read freed memory.
+// A copy of `path` for the list, allocated before the list is locked.  The list grows only
+// while locked (held_add): a handler that met it half moved would read freed memory.
 inline char* held_copy(const std::string& path)
 {
     char* copy = new char[path.size() + 1];
@@ -32,9 +31,9 @@ inline void held_add(held_list& list, char* copy)
     list.names.push_back(copy);
 }
 
-// The place of `path`, or the list's size when it is not held.  The end of a run releases
-// the names about in claiming order (from `first` on), the check after a pass the name claimed
-// last (looked at before the rest).
+// The place of `path`, or the list's size when it is not held.  The last name is looked at
+// first (the check after a pass), then the rest from `first` on (the end of a run releases
+// them in about the order of their claims).
 inline size_t held_place(const held_list& list, const std::string& path)
 {
     const std::vector<char*>& n = list.names;
@@ -53,9 +52,8 @@ inline char* held_drop(held_list& list, size_t k)
     return name;
 }
 
-// The interrupt's clean-up: every name still held, newest first, goes to the host's
-// `remove_name`.  The loop itself allocates nothing and takes no lock, so a POSIX signal
-// handler may run it over an async-signal-safe `remove_name`.
+// The interrupt's clean-up: every name still held, newest first, goes to `remove_name`.  The
+// loop allocates nothing and takes no lock, so a POSIX signal handler may run it.
 inline void held_remove_all(const held_list& list, void (*remove_name)(const char* name))
 {
     for (size_t k = list.names.size(); k > list.first; k--)

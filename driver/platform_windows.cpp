@@ -1,9 +1,8 @@
-// Windows half of the platform layer: programs are started with CreateProcess from a command
-// line quoted so that every argument arrives as one argument, and names, arguments and the
-// environment go through the wide calls as UTF-16 (utf8_names.h); the environment is the
-// process's own, so a variable set here is seen by the programs started after it.  Every pass
-// runs in the run's job, which holds the pass's whole process tree.  A console control handler
-// ends the job's processes and removes the claimed files on Ctrl-C.
+// The Windows half of the platform layer.  A pass is started by CreateProcess from a command
+// line quoted so that each argument arrives whole; names, arguments and the environment go
+// through the wide calls as UTF-16 (utf8_names.h).  Every pass runs in the run's job, which
+// holds everything it starts.  On Ctrl-C a console control handler ends the job's processes
+// and removes the claimed files.
 #include "platform.h"
 
 #include "file_identity_windows.h"
@@ -28,10 +27,10 @@ const size_t MAX_COMMAND_LINE = 32767;  // UTF-16 units, the terminating null in
 const DWORD UNTOUCHED_TIME = 1;  // a claimed file's write time, in 100 ns units of 1601
 const DWORD STATUS_OF_CTRL_C = 0xC000013A;  // how a program ended by Ctrl-C exits
 const DWORD JOB_POLL_MS = 5;  // the step of a wait for the job's last process
-const DWORD NOTICE_MS = 1000;  // a wait for what a pass left that is said
+const DWORD NOTICE_MS = 1000;  // a wait this long for what a pass left is said
 
-// What the console control handler reads, which runs in a thread of its own: changed only
-// under `lock`.
+// What the console control handler reads.  It runs in a thread of its own, so these change
+// only under `lock`.
 CRITICAL_SECTION lock;
 struct lock_setup {
     lock_setup() { InitializeCriticalSection(&lock); }
@@ -46,10 +45,9 @@ bool watched_claimed = false;
 plat_file_stamp watched_before;
 DWORD claim_error = 0;  // why the last claim failed
 
-// The run's job: every pass is put in it before it runs, so whatever a pass starts is in it
-// too (unless it leaves on purpose, which the job allows).  It is closed only when the driver
-// ends, and its processes end with it.  Null where the host could not make one: the passes
-// then run as before, on their own.
+// The run's job, made at the first pass.  Every pass is put in it before it runs, so what a
+// pass starts is in it too (unless it breaks away on purpose, which the job allows).  It is
+// closed only when the driver ends, and its processes end with it.
 HANDLE job = nullptr;
 bool without_job = false;  // an outer job allows none inside it: the passes run without one
 
@@ -81,8 +79,8 @@ bool call_failed(const char* name, bool ok)
     return !ok;
 }
 
-// Makes the run's job, at its first pass, whose processes end when the driver ends.  Null with
-// the call that failed: a run without one could not promise that no pass outlives it.
+// Makes the run's job, whose processes end when the driver ends.  Returns null, or the call
+// that failed: without a job no pass could be kept from outliving the run.
 const char* make_job()
 {
     job = CreateJobObjectW(nullptr, nullptr);
@@ -104,8 +102,8 @@ const char* make_job()
 }
 
 // Puts the suspended pass in the run's job.  Where the driver itself runs in a job that allows
-// no job inside it (Windows before 8), the run goes on without a job of its own, as the passes
-// ran before there was one.  False when the pass cannot be put there for another reason.
+// no job inside it (Windows before 8), the run goes on without a job of its own.  False when
+// the pass cannot be put there for another reason.
 bool put_in_job(HANDLE process)
 {
     if (!job) return true;
@@ -124,9 +122,8 @@ bool put_in_job(HANDLE process)
     return false;
 }
 
-// Waits until no process of the job is left: after a pass has ended, what it left running
-// may still write its files.  Nothing left, the usual case, costs one call.  With `program`,
-// a wait of a second is said once.
+// Waits until the job is empty: what an ended pass left running may still write its files.
+// Nothing left, the usual case, costs one call.  With `program`, a long wait is said once.
 void wait_for_job(const char* program = nullptr)
 {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
@@ -281,8 +278,8 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     bool started = CreateProcessW(application, line.data(), nullptr, nullptr, TRUE,
                                   CREATE_SUSPENDED, nullptr, nullptr, &si, &pi) != 0;
     if (started) {
-        // In the job before its first instruction, so nothing it starts escapes it.  A pass
-        // that cannot be put there, or that stays suspended, is ended at once.
+        // The pass is put in the job before its first instruction, so nothing it starts
+        // escapes.  One that cannot be put there, or cannot be resumed, is ended at once.
         running_child = pi.hProcess;
         if (!put_in_job(pi.hProcess))
             failed_call = "AssignProcessToJobObject";
@@ -313,9 +310,8 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     if (!GetExitCodeProcess(pi.hProcess, &code)) code = 1;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    // A status is 32 bits wide (a program ended by an exception has 0xC0000005 and the
-    // like, exit(-1) gives 0xFFFFFFFF): it must stay a failed run, never read as "could not
-    // be started".
+    // A status is 32 bits wide (0xC0000005 for an exception, 0xFFFFFFFF for exit(-1)): it
+    // stays a failed pass, never one that "could not be started".
     return code <= DWORD(INT_MAX) ? int(code) : INT_MAX;
 }
 
@@ -342,9 +338,8 @@ bool plat_get_env(const char* name, std::string& value)
 
 bool plat_set_env(const char* name, const char* value)
 {
-    // One variable holds at most 32766 characters (UTF-16 units) here; a longer value is
-    // refused before the system sees it (some hosts crash on it instead of failing), so such a
-    // hand-over counts as a program that cannot be started.
+    // A longer value is refused here, before the system sees it: some hosts crash on it
+    // instead of failing.
     std::wstring wide_value = to_utf16(value);
     if (wide_value.size() > MAX_ENV_VALUE) return false;
     return SetEnvironmentVariableW(to_utf16(name).c_str(), wide_value.c_str()) != 0;

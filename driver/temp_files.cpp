@@ -1,14 +1,13 @@
-// Temporary names: each is claimed for this run before the pass that writes it, so that runs
-// side by side in one folder never share one and no file of the user's is ever written or
+// Temporary names.  Each is claimed (made new) for this run before the pass that writes it,
+// so runs side by side in one folder never share one and no file of the user's is written or
 // removed; the clean-up removes exactly what this run claimed.
 //
-// A number is held by its lock, "$$%05d$.lock" beside the temporary: a name no pass is ever
-// given, so nothing but the driver removes it.  The lock is taken first (made new and
-// exclusively) and released last, after the temporary is gone: at the end of the run here, at
-// an interrupt by the order that held_files.h gives.  Another run that finds it leaves the
-// number alone.  So however a pass handles its output name (writes it in place, removes it and
-// writes it anew, removes it and fails), no other run takes that name while this run may still
-// use it, and this run never writes into or removes another run's file.
+// A number is held by its lock, "$$%05d$.lock" beside the temporary.  No pass is ever given
+// that name, so only the driver removes it.  The lock is made first and released last, after
+// the temporary is gone (here at the end of the run, at an interrupt by the order of
+// held_files.h), and a run that finds a lock leaves the number alone.  So however a pass
+// treats its output name (writes it, removes and writes it anew, removes it and fails), no
+// other run takes that name while this run may still use it.
 #include <cstdio>
 
 #include "driver.h"
@@ -34,8 +33,8 @@ struct temp_file {
 
 const char* const LOCK_SUFFIX = ".lock";
 const int NUMBER_COUNT = 100000;  // "$$%05d$": every name keeps its five digits
-// Between the own places of two runs whose process ids follow each other: room for the
-// temporaries of a few sources before one run meets the numbers of the next.
+// The distance between the own places (go_to_own_place) of runs whose process ids follow
+// each other: room for the temporaries of a few sources.
 const unsigned long OWN_PLACE_STRIDE = 8;
 
 std::vector<temp_file> temps;  // every name handed out, in order
@@ -58,11 +57,9 @@ int take_number()
 }
 
 // Called when another run holds the number just tried.  A run alone takes the numbers from 0
-// upward; but with many runs at once in one folder each would try every number the others
-// hold, an exclusive create each under the folder's lock.  So after the first number found
-// held the run goes on from a place of its own, derived from its process id, which the runs
-// beside it do not share.
-// True when the run has just moved there.
+// up, but many runs in one folder would each try every number the others hold, each try an
+// exclusive create under the folder's lock.  So at the first number found held the run moves
+// to a place of its own, from its process id.  True when the run has just moved there.
 bool go_to_own_place()
 {
     if (at_own_place) return false;
@@ -72,9 +69,8 @@ bool go_to_own_place()
     return true;
 }
 
-// A claim that failed for another reason than a name that exists (no descriptor left, a full
-// disk, a folder that may not be written): the name cannot be known to be free, so no pass is
-// given it and the run fails.
+// A claim that failed although the name does not exist (no descriptor left, a full disk, a
+// folder that may not be written): the name is not known to be free, so the run fails.
 std::string claim_failed(const std::string& name)
 {
     std::fprintf(stderr, MSG_CANNOT_CLAIM, name.c_str(), plat_claim_error().c_str());
@@ -82,9 +78,8 @@ std::string claim_failed(const std::string& name)
     return std::string();
 }
 
-// Is the file this run has just made under `name` the -o output, by another spelling of its
-// name or a link to where it leads?  A file made new is never one that existed before, so only
-// an output that did not exist at the first claim can be; otherwise nothing is asked.
+// Is the file just made under `name` the -o output, under another spelling or through a link?
+// A file made new never existed before, so only an output absent at the first claim can be.
 bool made_the_output(const std::string& name)
 {
     if (!output_was_absent) return false;
@@ -120,13 +115,13 @@ bool is_held(const temp_file& t)
 }
 
 // Removes one temporary at the clean-up.  After a failed pass some names were never written:
-// their removal fails silently at normal verbosity, but still counts as an error.
+// their removal fails, silently below -vv, and still counts as an error.
 void remove_temp(temp_file& t)
 {
     const driver_settings& s = settings;
-    // A file named on the command line, or the output asked for with -o, is never a
-    // temporary file of ours, whatever its name.  A file this run made is no named input by
-    // identity: those were all looked up before the first claim.
+    // A named input or the -o output is never our temporary, whatever its name.  A file this
+    // run made cannot be a named input by identity (those were looked up before any claim),
+    // so its name alone is compared.
     bool named = is_held(t) ? is_named_input_name(t.name) : is_named_input(t.name);
     if (named || (s.has_output && same_file(s.output_name.c_str(), t.name.c_str()))) {
         if (is_held(t)) plat_release_file(t.name, false);
@@ -152,18 +147,16 @@ std::string new_temp_name()
         file_id id;
         output_was_absent = s.has_output && !file_identity(s.output_name.c_str(), id);
     }
-    // One full round of the numbers from where the run stands; the move to the run's own
-    // place starts the round anew.
+    // One round of the numbers from where the run stands; the move to its own place starts
+    // the round anew.
     for (int tried = 0; tried < NUMBER_COUNT; tried++) {
         temp_file t{numbered_name(take_number()), TEMP_UNHELD, {}, false};
-        // The -o output and the named inputs are the user's, never a temporary or a lock:
-        // a number whose name or lock name spells one is skipped.  (The first question
-        // indexes the named inputs, before this run has made any file.)
+        // A number whose name or lock spells the -o output or a named input is skipped.  The
+        // first call indexes the named inputs, before this run has made any file.
         std::string lock = lock_name(t);
         if (is_named(t.name) || is_named(lock)) continue;
         if (s.verbose < VERBOSE_DRY_RUN) {  // a dry run writes nothing
-            // A number whose lock exists is left alone: another run holds it (or the name
-            // is someone else's file).
+            // A lock that exists is another run's, or someone's file: the number is left.
             plat_claim l = plat_claim_file(lock, nullptr);
             if (l == CLAIM_FAILED) return claim_failed(lock);
             if (l == CLAIM_TAKEN) {
@@ -171,8 +164,8 @@ std::string new_temp_name()
                 continue;
             }
             t.locked = true;
-            // A lock or a temporary that turns out to be the -o output under another
-            // spelling is undone at once, and its number skipped.
+            // A lock or temporary that is the -o output under another spelling is undone at
+            // once, and its number skipped.
             if (made_the_output(lock)) {
                 release_lock(t);
                 continue;
@@ -212,8 +205,8 @@ void check_temp_written(const std::string& name)
     if (temps.empty() || temps.back().name != name) return;
     temp_file& t = temps.back();
     if (t.state != TEMP_HELD) return;
-    // A pass that wrote nothing leaves the name missing, as if it had never been made: the
-    // next pass and the clean-up see what they would have seen without the claim.
+    // A name the pass did not write is removed, so the next pass and the clean-up see what
+    // they would see had it never been claimed.
     if (!plat_file_untouched(t.name, t.stamp)) {
         t.state = TEMP_WRITTEN;
         return;
