@@ -1,11 +1,14 @@
-// vek-capture --passes.  A build cache runs the compiler check before every compile, so the
-// text is kept between runs in the user's cache folder, by the check's whole setting (vek as
-// named, the current folder, VEK_PREFIX, VEK_EXEC_PREFIX, PATH), with a stamp of every file
-// and folder the text came from: vek, each pass program looked up in every search folder
-// (also where none was there), each rule folder and rule file, each folder of PATH.  A kept
-// text is printed only while every stamp is unchanged; otherwise the dry runs and the digests
-// are made again.  A text whose files changed in the last seconds is not kept: a file written
-// again within the clock's resolution could keep its stamp.
+// vek-capture --passes.  A dry run of a compile under every model letter lists the search list
+// and the commands that the environment (VEK_PREFIX, VEK_EXEC_PREFIX) selects; the text is
+// those lines with a size and digest of vek, of every pass program in any search folder and of
+// every rule file in the optimizer's rule folders.
+//
+// A build cache runs its compiler check before every compile, so the text is kept in the
+// user's cache folder under its setting (vek as named, the current folder, VEK_PREFIX,
+// VEK_EXEC_PREFIX, PATH), with a stamp of every file and folder it came from, a pass program's
+// also where none is there yet.  The kept text is printed while every stamp is unchanged, and
+// made again otherwise.  A text whose files changed within KEPT_SETTLED_NS is not kept: a file
+// written again within the clock's resolution could keep its stamp.
 #include "pass_digests.h"
 
 #include "platform.h"

@@ -9,13 +9,12 @@
 // Results of the two runs besides a program's exit status.
 enum { CAP_CANNOT_START = -1, CAP_CANNOT_WRITE = -2, CAP_NAME_TAKEN = -3 };
 
-// Called once at the start.  SIGCHLD goes back to its default (a helper started with it
-// ignored could not learn its command's status).  From then on an interrupt (SIGINT, SIGTERM,
-// SIGHUP, SIGQUIT and SIGPIPE not ignored at start, and unblocked if they were blocked;
-// Ctrl-C, Ctrl-Break or a closed console on Windows) passes the signal on to the running
-// command, waits for it, removes the file being made, and ends the helper by that same signal
-// (Windows: with the status of a program ended by Ctrl-C).  A signal ignored at start stays
-// ignored, for the helper and its command.
+// Called once at the start.  An interrupt then passes on to the running command, waits for it,
+// removes the file being made and ends the helper by the same signal.  On POSIX the interrupts
+// are SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE; one that was ignored at the start stays
+// ignored, one that was blocked is unblocked, and SIGCHLD goes back to its default so that the
+// command's status can be learnt.  On Windows they are Ctrl-C, Ctrl-Break and a closed
+// console, and the helper ends with the status of a program ended by Ctrl-C.
 void cap_catch_interrupts();
 
 // Is `path` an output written as it is: an existing file that is no regular one (a device, a
@@ -23,20 +22,18 @@ void cap_catch_interrupts();
 // (/dev/stdout on Linux), whatever that descriptor holds.
 bool cap_written_through(const std::string& path);
 
-// Runs args[0] (a bare name is sought the way the system seeks one) with args as its
-// argument vector and its standard output written into the file `path`; standard input and
-// error are the helper's.  With `make_new` the file is created new, never opening an existing
-// one or following a link (CAP_NAME_TAKEN when the name exists), and is held: an interrupt
-// removes it, until cap_keep_file or cap_remove_file.  Without it `path` is an output written
-// through (cap_written_through), opened for writing as it is, and an interrupt may end the
-// wait for it (a pipe without a reader).  Returns the program's exit status (128 + the signal
-// for a program ended by one), CAP_CANNOT_WRITE when `path` cannot be opened for writing,
-// CAP_CANNOT_START when the program cannot be started.
+// Runs args (args[0] sought as the system seeks a bare name) with standard output into the file
+// `path`; standard input and error are the helper's.  With `make_new` the file is created new
+// and never through a link (CAP_NAME_TAKEN when the name exists), and it is held: an interrupt
+// removes it until cap_keep_file or cap_remove_file.  Without `make_new`, `path` is written as
+// it is (cap_written_through), and an interrupt may end the wait for a pipe's reader.
+// Returns the exit status (128 + the signal for a program ended by one), CAP_CANNOT_WRITE or
+// CAP_CANNOT_START.
 int cap_run_into_file(const std::vector<std::string>& args, const std::string& path,
                       bool make_new);
 
-// The held file `path` stays, under the name `name`, which it replaces, and is no longer held,
-// in one step that an interrupt does not split; false when the rename fails.
+// Renames the held file `path` over `name` and stops holding it, in one step that no interrupt
+// splits; false when the rename fails.
 bool cap_keep_file(const std::string& path, const std::string& name);
 // Removes the held file `path` and stops holding it.
 void cap_remove_file(const std::string& path);
@@ -54,10 +51,9 @@ std::vector<std::string> cap_folder_files(const std::string& dir, const char* pr
 
 // What --passes keeps between runs (platform_stamps_*.cpp).
 
-// A stamp of what the name `path` reaches, following links, that changes whenever the file is
-// written, replaced, created or removed: "-" for nothing, else its identity, size and times
-// as one text without blanks.  `changed_ns` is then its last change, in nanoseconds since the
-// epoch, else 0.
+// A stamp of the file `path` reaches through links, which changes whenever the file is written,
+// replaced, created or removed: its identity, size and times as one word, or "-" for no file.
+// `changed_ns` gets its last change in nanoseconds since the epoch, or 0.
 std::string cap_file_stamp(const std::string& path, long long& changed_ns);
 // The clock of those times, in nanoseconds since the epoch.
 long long cap_now_ns();
@@ -66,6 +62,6 @@ std::string cap_current_folder();
 // The folder of the user's own cache where vek-capture keeps its texts, made (for the user
 // alone) when missing; the empty text when there is none.
 std::string cap_kept_folder();
-// Writes `text` as the file `path`, whole: into a new file beside it, renamed over it, so that
-// another run reads the old text or the new, never a part.  False when it cannot.
+// Writes `text` as the file `path` through a new file renamed over it, so that another run reads
+// the old text or the new, never a part.  False when it cannot.
 bool cap_write_whole(const std::string& path, const std::string& text);

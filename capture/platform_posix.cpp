@@ -1,6 +1,6 @@
-// POSIX half of vek-capture's platform layer: fork and execvp with the child's output stream
-// moved onto a file or a pipe, and the interrupts caught so that the command never outlives
-// the helper and no file the helper made outlives a run that did not finish.
+// POSIX half of vek-capture's platform layer: fork and execvp with the child's output on a
+// file or a pipe.  The interrupts are caught so that neither the command nor the file being
+// made outlives an unfinished run.
 #include "platform.h"
 
 #include "interrupts_posix.h"
@@ -19,15 +19,15 @@ extern char** environ;
 
 namespace {
 
-// The interrupts (interrupts_posix.h) are passed on to the command.
-bool caught[INTERRUPT_COUNT] = {};  // INTERRUPTS[k] has our handler (not ignored at start)
+// The interrupts of interrupts_posix.h that have our handler: those not ignored at the start.
+bool caught[INTERRUPT_COUNT] = {};
 
-// What the interrupt handler reads, each changed by one store while the interrupts are blocked.
+// What the interrupt handler reads; each is set by one store with the interrupts blocked.
 volatile sig_atomic_t running_child = 0;  // the command being waited for; 0 when none
 char* volatile held_file = nullptr;       // the file being made; null when none
 
-// Async-signal-safe only.  The child named by running_child is never reaped yet (wait_for
-// clears it before it reaps), so its process number cannot belong to anyone else.
+// Async-signal-safe only.  wait_for clears running_child before it reaps the child, so the
+// number signalled here still belongs to our command.
 void on_interrupt(int sig)
 {
     pid_t child = running_child;
@@ -41,8 +41,8 @@ void on_interrupt(int sig)
     end_by_signal(sig);
 }
 
-// Waits for the child until it has ended, without reaping it, so that running_child can be
-// cleared while its number is still its own; then reaps it.
+// Waits for the child to end, clears running_child while the number is still the child's,
+// then reaps it.
 int wait_for(pid_t pid)
 {
     siginfo_t info;
@@ -69,22 +69,20 @@ void move_onto(int fd, int target)
         dup2(fd, target);
 }
 
-// Starts args with `fd` as its standard output (and also as its standard error when
-// `both`) and returns its pid.  The child tells a failed exec by writing its errno into a
-// close-on-exec pipe, which the exec itself closes when it succeeds: that holds on every host,
-// also where a system's spawn is carried out as a plain fork (qemu-user, valgrind) and could
-// not hand the error back through shared memory.  Every signal is blocked across the fork, so
-// that no handler of ours runs in the child, which puts the caught ones back to their default
-// and takes the helper's mask again before the exec; the handler knows the child before it
-// can run again.
+// Starts args with `fd` as its standard output (and standard error when `both`); returns its
+// pid or CAP_CANNOT_START.
 int spawn_onto(const std::vector<std::string>& args, int fd, bool both)
 {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // A failed exec writes its errno into this pipe; a successful one closes it.  That works
+    // also where a spawn is carried out as a plain fork (qemu-user, valgrind).
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return CAP_CANNOT_START;
+    // Every signal is blocked across the fork: no handler of ours runs in the child, and the
+    // handler knows the child before it can run in the helper again.
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
@@ -118,9 +116,9 @@ int spawn_onto(const std::vector<std::string>& args, int fd, bool both)
     return pid;
 }
 
-// The descriptor of this process that `path` names through symbolic links (Linux makes
-// /dev/stdout, /dev/fd/N and /proc/self/fd/N links into /proc/PID/fd), or -1.  Each link's
-// folder is resolved, so that any spelling of /proc/self is seen.
+// The descriptor of this process that `path` reaches through symbolic links, or -1.  On Linux
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N are links into /proc/PID/fd; resolving each
+// link's folder catches any spelling of /proc/self.
 int linked_descriptor(const std::string& path)
 {
     const std::string own = "/proc/" + std::to_string(getpid()) + "/fd";
@@ -145,11 +143,11 @@ int linked_descriptor(const std::string& path)
     return -1;
 }
 
-// Opens an output that is written as it is.  A link to one of the helper's descriptors gives
-// that descriptor itself, when it is open for writing: opening the link would open the file
-// behind it anew, at its start rather than where the helper's caller left it.  Anything else
-// is opened for writing without being created or truncated (a device, a pipe, which waits for
-// its reader).  Returns a descriptor of its own for the command, or -1.
+// Opens an output that is written as it is; returns a new descriptor for the command, or -1.
+// A link to one of the helper's own descriptors gives a copy of that descriptor, when it is open
+// for writing: opening the link would start at the file's beginning, not where the caller left
+// it.  Anything else (a device, a pipe, which waits for its reader) is opened for writing
+// without being created or truncated.
 int open_as_it_is(const std::string& path)
 {
     int linked = linked_descriptor(path);
@@ -164,8 +162,8 @@ int open_as_it_is(const std::string& path)
     return fcntl(linked, F_DUPFD_CLOEXEC, 0);
 }
 
-// Forgets the held file, with the interrupts blocked; returns `done`, the outcome of the rename
-// or removal just made on it.
+// Forgets the held file; called with the interrupts blocked.  Returns `done`, whether the rename
+// or removal just made on it succeeded.
 bool release_held(bool done)
 {
     char* name = held_file;
@@ -197,7 +195,7 @@ int cap_run_into_file(const std::vector<std::string>& args, const std::string& p
 {
     int fd;
     if (make_new) {
-        // Claimed with the interrupts blocked, so that the handler knows every file made here;
+        // Created with the interrupts blocked, so that the handler knows every file made here;
         // an exclusive create of a regular file never waits.
         char* copy = new char[path.size() + 1];
         std::memcpy(copy, path.c_str(), path.size() + 1);

@@ -1,8 +1,7 @@
-// Windows half of vek-capture's platform layer: CreateProcess from a command line quoted so
-// that every argument arrives whole, with the child's standard output handle set to a file or
-// to a pipe; names and arguments go through the wide calls as UTF-16 (utf8_names.h).  The
-// command runs in the helper's job, which holds its whole process tree; Ctrl-C ends the job
-// and, once none of it is left, removes the file being made.
+// Windows half of vek-capture's platform layer: CreateProcess with each argument quoted whole
+// and the child's standard output on a file or a pipe; names go through the wide calls
+// (utf8_names.h).  The command runs in the helper's job, which holds its whole process tree.
+// Ctrl-C ends the job and, once none of it is left, removes the file being made.
 #include "platform.h"
 
 #include <climits>
@@ -26,11 +25,11 @@ CRITICAL_SECTION lock;
 HANDLE running_child = nullptr;  // the command being waited for
 std::string held_file;           // the file being made; empty when none
 
-// The helper's job: the command is put in it before its first instruction, so that whatever
-// it starts (a wrapper's real program, a program left in the background) belongs to it too,
-// as a process group does on POSIX.  Made at the first start; its processes end when the
-// helper ends.  Null without one: an outer job that allows none inside it (Windows before 8),
-// where the command runs on its own.
+// The helper's job, made at the first start.  The command joins it before its first
+// instruction, so whatever the command starts (a wrapper's real program, a program left in the
+// background) is in it too, as in a process group on POSIX; all of it ends when the helper
+// ends.  It stays null under an outer job that allows no job inside (Windows before 8): the
+// command then runs on its own.
 HANDLE job = nullptr;
 bool without_job = false;
 
@@ -45,8 +44,8 @@ void wait_for_job()
         Sleep(JOB_POLL_MS);
 }
 
-// The command gets the event itself; the helper ends what is left of its job, waits until
-// none of it is left, then removes the file, which nothing holds any more.
+// The command gets the console event itself.  The helper ends the rest of its job and waits
+// until none of it is left, so that nothing holds the file it then removes.
 BOOL WINAPI on_console_event(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
@@ -81,8 +80,8 @@ bool make_job()
     return false;
 }
 
-// Puts the suspended command in the job, under `lock`; an outer job that allows none inside
-// it leaves the command on its own.
+// Puts the suspended command in the job, under `lock`.  Under an outer job that allows no job
+// inside, the command stays on its own.
 bool put_in_job(HANDLE process)
 {
     if (!job || AssignProcessToJobObject(job, process)) return true;
@@ -97,9 +96,8 @@ bool put_in_job(HANDLE process)
     return false;
 }
 
-// Starts args with `out` as its standard output (and also as its standard error when
-// `both`); returns the process handle, or nullptr when it cannot be started or put in the
-// job (it is then ended).
+// Starts args with `out` as its standard output (and standard error when `both`); returns the
+// process handle, or nullptr when it cannot be started or put in the job (it is then ended).
 HANDLE start_onto(const std::vector<std::string>& args, HANDLE out, bool both)
 {
     std::wstring cmdline = to_utf16(quoted_command_line(args));
@@ -175,7 +173,7 @@ int cap_run_into_file(const std::vector<std::string>& args, const std::string& p
     HANDLE file;
     DWORD error;
     if (make_new) {
-        // Claimed under the lock, so that the console handler knows every file made here.
+        // Created under the lock, so that the console handler knows every file made here.
         EnterCriticalSection(&lock);
         file = CreateFileW(name.c_str(), GENERIC_WRITE, share, &inherit, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,19 +1,13 @@
-// vek-capture: the preprocessing step of a cached build.  A build cache learns a compiler's
-// preprocessed text by running "COMPILER ... -E -o FILE SOURCE" and reading FILE, but vek -E
-// writes that text to standard output whatever -o says.  Named as the cache's prefix for its
-// preprocessing runs, vek-capture runs the command it is given, unchanged, with standard
-// output sent into FILE, the name after the command's last -o.  FILE never reaches a file the
-// command reads, and holds the command's output only when the command succeeded: the output is
-// written into a file claimed new beside FILE and renamed to FILE at the end, and after a
-// failure or an interrupt only that claimed file is removed.
+// vek-capture: the preprocessing step of a cached build.  A build cache runs
+// "COMPILER ... -E -o FILE SOURCE" and reads FILE, but vek -E writes to standard output
+// whatever -o says.  As the cache's prefix for those runs, vek-capture runs the command
+// unchanged with standard output sent into FILE, the name after the last -o.  FILE is never a
+// file the command reads, and it holds the output only when the command succeeds: the output
+// goes into a new file beside FILE, which is renamed to FILE at the end and removed after a
+// failure or an interrupt.
 //
-// The cache must also know the passes, which belong to the compiler as much as vek itself
-// does: with --passes, vek-capture prints what identifies them, for the cache's compiler check.
-// It asks VEK for a dry run of a compile under every model letter, which lists the program
-// search list and the commands with the programs that the environment (VEK_PREFIX,
-// VEK_EXEC_PREFIX) selects, and prints those lines with a size and a content digest of vek,
-// of every pass program in any search folder and of every rule file in the optimizer's rule
-// folders (pass_digests.cpp, which keeps that text between runs).
+// The passes belong to the compiler as much as vek does, so the cache's compiler check must
+// see them too: --passes prints what identifies them (pass_digests.cpp).
 //
 //   vek-capture COMMAND ARGUMENT...   exit status: COMMAND's; 127 when it cannot be started;
 //                                     1 when the -o file would overwrite an input or cannot
@@ -77,11 +71,10 @@ bool reaches_an_input(const std::vector<std::string>& args, const std::vector<bo
     return false;
 }
 
-// Runs the command into a file of its own, claimed new beside `out` (the first free one of
-// "OUT.vek-capture0", "...1", ...), whose name `made` receives: only that file is ever
-// removed, and `out` is only ever replaced whole, so that two runs with one output never take
-// each other's file.  An output written through (a device, a pipe, /dev/stdout) is written as
-// it is, and `made` is then empty.
+// Runs the command into a new file beside `out`, the first free name of "OUT.vek-capture0",
+// "OUT.vek-capture1", ..., and sets `made` to that name.  Two runs with one output never remove
+// or take each other's file, since each removes only the file it made and `out` is replaced
+// whole.  A device, a pipe or /dev/stdout is written as it is, and `made` stays empty.
 int run_into_new_file(const std::vector<std::string>& args, const std::string& out,
                       std::string& made)
 {

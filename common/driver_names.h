@@ -14,7 +14,8 @@ constexpr size_t MODEL_COUNT = sizeof MODEL_LETTERS - 1;
 constexpr char MODEL_DEFAULT = '9';  // without -M or the letter G: 6809 code
 constexpr char MODEL_GCC = 'g';      // the letter G's: 80386 code linked by a host gcc
 
-// The pass programs, by the names the driver looks them up by.
+// The pass programs, by the names the driver looks them up by.  The build reads the names
+// from these lines (VEK_PASS_PROGRAMS in CMakeLists.txt), so each stays one line of this form.
 constexpr const char* PASS_CPP = "vek-cpp.exe";    // the driver's own preprocessor
 constexpr const char* PASS_CC1 = "vek-cc1.exe";    // the driver's own compiler
 constexpr const char* PASS_VANC = "vanc.exe";      // the alternative 80386 compiler (model 8)
@@ -32,8 +33,15 @@ constexpr const char* PASS_HOST_LD = "ld.exe";
 constexpr const char* PASS_GCC = "gcc";            // the host gcc that links model g
 
 // Every pass program above: what vek-capture --passes digests in each search folder.
-extern const char* const PASS_PROGRAMS[];
-extern const size_t PASS_PROGRAM_COUNT;
+constexpr const char* PASS_PROGRAMS[] = {
+    PASS_CPP,      PASS_CC1,      PASS_VANC,    PASS_OLDIFY,  PASS_PEEPR,
+    PASS_KALV,     PASS_KALVM,    PASS_BRUN,    PASS_BRUNM,   PASS_HOST_CPP,
+    PASS_HOST_CC1, PASS_HOST_OPT, PASS_HOST_AS, PASS_HOST_LD, PASS_GCC};
+constexpr size_t PASS_PROGRAM_COUNT = sizeof PASS_PROGRAMS / sizeof PASS_PROGRAMS[0];
+
+// The linkers of the driver's model table (driver/model.cpp): the stand-in passes write a.out
+// when one of them is started without -o, as a linker does.
+constexpr const char* PASS_LINKERS[] = {PASS_BRUN, PASS_BRUNM, PASS_HOST_LD, PASS_GCC};
 
 // A temporary name, made of the run's counter: "$$00000$", "$$00001$", ...
 constexpr const char* TEMP_NAME_FORMAT = "$$%05d$";

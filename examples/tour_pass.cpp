@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver_names.h"
+
 namespace {
 
 // A growing byte buffer: the record written to the output file.
@@ -65,13 +67,11 @@ bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 bool is_option(const char* arg) { return arg[0] == '-'; }
 
-// The linkers of the driver's target table (driver/model.cpp), by the names that
-// common/driver_names.h gives them.  A copy: the stand-in plays programs from outside
-// vektools, so it shares none of the driver's code.
 bool is_linker(const char* name)
 {
-    return same(name, "brun.exe") || same(name, "brunm.exe") || same(name, "ld.exe") ||
-           same(name, "gcc");
+    for (const char* linker : PASS_LINKERS)
+        if (same(name, linker)) return true;
+    return false;
 }
 
 // Reads the whole file at `path` into `t`; false when it cannot be opened.

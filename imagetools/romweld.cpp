@@ -31,7 +31,12 @@ const char MSG_SEEK_PATCH[] = "Cannot seek to patch binary";
 const char MSG_WRITE_PATCH[] = "Error patching output file";
 const char MSG_SEEK_END[] = "Cannot seek to end of output";
 
-constexpr int PARAGRAPH = 16;  // every image starts on a 16-byte boundary
+// The segment numbers count 16-byte paragraphs, as an 8086 segment register does; each image's
+// text and data start on a 16-byte boundary, so that every start has a whole segment number.
+constexpr int SEGMENT_UNIT = 16;
+constexpr int IMAGE_ALIGNMENT = 16;
+static_assert(IMAGE_ALIGNMENT % SEGMENT_UNIT == 0, "an image start must be a whole segment");
+static_assert((IMAGE_ALIGNMENT & (IMAGE_ALIGNMENT - 1)) == 0, "align_up needs a power of two");
 
 // Everything the run keeps.
 struct run_state {
@@ -57,7 +62,7 @@ int fail(const char* message)
 
 std::int64_t align_up(std::int64_t x)
 {
-    return (x + PARAGRAPH - 1) & ~std::int64_t(PARAGRAPH - 1);
+    return (x + IMAGE_ALIGNMENT - 1) & ~std::int64_t(IMAGE_ALIGNMENT - 1);
 }
 
 // Makes `name` the current input and reads its header.
@@ -182,8 +187,8 @@ int place_images(int argc, char** argv)
         if (int rc = open_exec(argv[k + 2])) return rc;
         const image_header& h = st.header;
         std::printf("File %-14s seg=0x%04" PRIx64 " text=0x%04" PRIx32 " data=0x%04x\n",
-                    argv[k + 2], std::uint64_t(s / PARAGRAPH), std::uint32_t(h.a_text / PARAGRAPH),
-                    unsigned(h.total_low / PARAGRAPH));
+                    argv[k + 2], std::uint64_t(s / SEGMENT_UNIT),
+                    std::uint32_t(h.a_text / SEGMENT_UNIT), unsigned(h.total_low / SEGMENT_UNIT));
         std::int64_t d = data_start(h, s);
         if (h.a_flags & A_SEP) {
             if (int rc = copy_segment(s, h.a_hlen, h.a_text)) return rc;
@@ -193,8 +198,8 @@ int place_images(int argc, char** argv)
             if (int rc = copy_segment(s, h.a_hlen, std::int64_t(h.a_text) + h.a_data))
                 return rc;
         }
-        if (int rc = write_patch(st.text_patch[k], s / PARAGRAPH)) return rc;
-        if (int rc = write_patch(st.data_patch[k], d / PARAGRAPH)) return rc;
+        if (int rc = write_patch(st.text_patch[k], s / SEGMENT_UNIT)) return rc;
+        if (int rc = write_patch(st.data_patch[k], d / SEGMENT_UNIT)) return rc;
         s = align_up(d + h.total_low);
     }
 

@@ -18,15 +18,15 @@ start_scratch() {
     unset VEK_EXEC_PREFIX VEKARGZ
 }
 
-PASS_NAMES="vek-cpp.exe vek-cc1.exe cpp.exe cc1.exe vanc.exe oldify.exe peepr.exe opt.exe
-            kalv.exe kalvm.exe as.exe brun.exe brunm.exe ld.exe gcc"
+# The pass program names, handed over by the build from common/driver_names.h.
+: "${PASS_PROGRAMS:?the pass program names, one word each (the build sets them)}"
 
 # make_pass_tree PASS_PROGRAM PREFIX: an installation prefix (layout A) whose bin/ holds a copy
 # of PASS_PROGRAM under every pass name, with the 6809 optimizer's rule files (those of -O, and
 # of -O2 and -Ofoo).
 make_pass_tree() {
     mkdir -p "$2/bin" "$2/lib/vek/include" "$2/lib/vek/m09" || exit 1
-    for name in $PASS_NAMES; do
+    for name in $PASS_PROGRAMS; do
         cp "$1" "$2/bin/$name" || exit 1
     done
     for rules in start 6809 end lv_2 foo; do

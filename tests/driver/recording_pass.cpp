@@ -27,13 +27,16 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "driver_names.h"
 #include "utf8_names.h"
 
 namespace {
@@ -193,8 +196,8 @@ int pass_main(int argc, char** argv)
     for (size_t k = 0; k + 1 < args.size(); k++)
         if (args[k] == "-o") output = args[k + 1];
     if (output.empty()) {
-        bool is_linker = name == "brun.exe" || name == "brunm.exe" || name == "ld.exe" ||
-                         name == "gcc";
+        bool is_linker = std::find(std::begin(PASS_LINKERS), std::end(PASS_LINKERS), name) !=
+                         std::end(PASS_LINKERS);
         if (is_linker)
             output = "a.out";
         else if (args.size() >= 2 && args[0][0] != '-' && !args[1].empty() && args[1][0] != '-')

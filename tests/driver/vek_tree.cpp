@@ -9,15 +9,13 @@
 #include <cstdio>
 #endif
 
+#include "driver_names.h"
 #include "fixtures.h"
 
 namespace fs = std::filesystem;
 
 const char* const DRIVER = "C:\\tools\\BIN\\vek.exe";
 const char* const BIN = "C:\\tools/bin";
-const std::vector<std::string> PASS_NAMES = {
-    "vek-cpp.exe", "cpp.exe", "vek-cc1.exe", "vanc.exe", "cc1.exe", "oldify.exe", "peepr.exe",
-    "opt.exe", "kalv.exe", "kalvm.exe", "as.exe", "brun.exe", "brunm.exe", "ld.exe", "gcc"};
 
 namespace {
 
@@ -84,7 +82,7 @@ void VekTree::SetUp()
 #endif
     fs::create_directories(path(BIN));
     fs::create_directories(path("path"));
-    for (const std::string& p : PASS_NAMES) install(std::string(BIN) + "/" + p);
+    for (const char* pass : PASS_PROGRAMS) install(std::string(BIN) + "/" + pass);
     // A bare-name start must never reach a real compiler.  Windows seeks a bare name with
     // .exe added.
 #ifdef _WIN32

@@ -26,7 +26,6 @@
 
 extern const char* const DRIVER;     // the driver's path in the texts: C:\tools\BIN\vek.exe
 extern const char* const BIN;        // where the fakes live: C:\tools/bin
-extern const std::vector<std::string> PASS_NAMES;
 
 // `text` with the installation folders of the texts (C:\tools, and D:\x for a second
 // installation) replaced by the current tree's real ones; unchanged on POSIX, where the tree

@@ -1,6 +1,8 @@
-// romweld end to end: layout, patches, report lines, every error and the overwrite guard.
+// romweld end to end: layout, patches, report lines, every error and the overwrite guard, the
+// file offsets it refuses, and images and reports that refuse what is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -11,6 +13,7 @@ namespace {
 
 const std::string ROMWELD = ROMWELD_PATH;
 constexpr unsigned EXT_TEXT = 0x12, EXT_DATA = 0x13, EXT_BSS = 0x14;
+constexpr unsigned SEP = 0x20;
 
 run_result romweld(const scratch& s, const std::vector<std::string>& args)
 {
@@ -37,6 +40,15 @@ void put_word(bytes& image, size_t at, unsigned v)
     image.at(at) = std::uint8_t(v);
     image.at(at + 1) = std::uint8_t(v >> 8);
 }
+
+// Overwrites a 4-byte little-endian header field, for sizes that no segment bytes back.
+bytes with_field(bytes b, size_t offset, std::int32_t value)
+{
+    std::uint32_t v = std::uint32_t(value);
+    for (int i = 0; i < 4; i++) b.at(offset + size_t(i)) = std::uint8_t(v >> (8 * i));
+    return b;
+}
+constexpr size_t A_TEXT = 8, A_DATA = 12;
 
 // Three executables laid out one after another; the boot one patches three of them.
 TEST(Romweld, WorkedExampleLaysOutAndPatchesThreeImages)
@@ -362,5 +374,138 @@ TEST(Romweld, RefusesToOverwriteAnInput)
         EXPECT_TRUE(read_bytes(s.path("a1.out")) == a1);
     }
 }
+
+// No case makes romweld write far into a file: each one fails before the first byte would land
+// beyond a few hundred bytes.
+// A boot executable that patches nothing: 16 bytes of text, 16 bytes of room.
+const bytes BOOT_TEXT = pattern(0x10, 0x40);
+bytes plain_boot() { return make_exec(fields(0x10), BOOT_TEXT, {}, {{"x", 0, 0}}); }
+
+// Offsets out of range, from the boot header, a later header or a patch slot: the run fails
+// with the offset's message, after what it copied before, and leaves no image.
+TEST(RomweldFailures, OffsetsOutsideTheFileRange)
+{
+    struct offset_case {
+        const char* what;
+        bytes boot;
+        bytes a1;  // empty: only the boot executable is given
+        std::string out;
+        std::string err;
+    };
+    const bytes empty_boot = make_exec(fields(0x10), {}, {}, {{"x", 0, 0}});
+    const bytes sep_a1 = make_exec(fields(0, SEP), {}, {});
+    const bytes sep_text = pattern(0x21, 0x80), sep_data = pattern(0x10, 0xC0);
+    const bytes a1_text = pattern(0x10, 0x20);
+    const offset_case cases[] = {
+        // a_hlen + a_text + a_data = 32 - 256: before the start of the file.
+        {"symbols before the file", with_field(empty_boot, A_TEXT, -256), {}, "",
+         "romweld:boot.out: Cannot seek to start of symbols\n"},
+        // 32 + 0x7FFFFFE0 = 0x80000000, one past the largest offset.
+        {"symbols past the offset range", with_field(empty_boot, A_DATA, 0x7FFFFFE0), {}, "",
+         "romweld:boot.out: Cannot seek to start of symbols\n"},
+        // Separate data at a_hlen + a_text = 32 - 33 = -1 in the executable.
+        {"input segment before the file", plain_boot(), with_field(sep_a1, A_TEXT, -33),
+         "File boot.out       seg=0x0000 text=0x0001 data=0x0001\n"
+         "File a1.out         seg=0x0001 text=0xfffffffe data=0x0000\n",
+         "romweld:a1.out: Cannot seek to start of input segment\n"},
+        // The executable's data is at 32 - 32 = 0, but in the image at 0x10 - 32 = -16.
+        {"output segment before the image", plain_boot(), with_field(sep_a1, A_TEXT, -32),
+         "File boot.out       seg=0x0000 text=0x0001 data=0x0001\n"
+         "File a1.out         seg=0x0001 text=0xfffffffe data=0x0000\n",
+         "romweld:a1.out: Cannot seek to start of output segment\n"},
+        // A data slot of a separate boot executable counts from its data at 0x30:
+        // 0x7FFFFFD0 + 0x30 = 0x80000000.  The error names the image being patched in.
+        {"patch slot past the offset range",
+         make_exec(fields(0x20, SEP), sep_text, sep_data, {{"__seg1_d", 0x7FFFFFD0, EXT_DATA}}),
+         make_exec(fields(0x10), a1_text, {}),
+         "File boot.out       seg=0x0000 text=0x0002 data=0x0002\n"
+         "File a1.out         seg=0x0005 text=0x0001 data=0x0001\n"
+         "Patch at offset 0x80000000 = 0005\n",
+         "romweld:a1.out: Cannot seek to patch binary\n"},
+        // The seek to the last offset succeeds; the second byte of the word has no place.
+        {"patch at the last offset",
+         make_exec(fields(0x10), BOOT_TEXT, {}, {{"__seg0_t", 0x7FFFFFFF, EXT_TEXT}}), {},
+         "File boot.out       seg=0x0000 text=0x0001 data=0x0001\n"
+         "Patch at offset 0x7fffffff = 0000\n",
+         "romweld:boot.out: Error patching output file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch s;
+        write_file(s.path("boot.out"), c.boot);
+        std::vector<std::string> args = {"mem.bin", "boot.out"};
+        if (!c.a1.empty()) {
+            write_file(s.path("a1.out"), c.a1);
+            args.push_back("a1.out");
+        }
+        run_result r = romweld(s, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(file_exists(s.path("mem.bin")));
+    }
+}
+
+// /dev/full accepts every write into the stream buffer and refuses it when the buffer goes
+// out; there is no such device on Windows.
+#ifndef _WIN32
+TEST(RomweldFailures, ImageRefusesWrites)
+{
+    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
+    struct write_case {
+        const char* what;
+        bytes boot;
+        std::string out;
+    };
+    const write_case cases[] = {
+        // 64 KiB: more than a stream buffer holds, so a write inside the copy falls short.
+        {"during the copy", make_exec(fields(0), pattern(0x10000, 1), {}, {{"x", 0, 0}}),
+         "File boot.out       seg=0x0000 text=0x1000 data=0x0000\n"},
+        // The copy reaches the image end and stays buffered until the output is closed.
+        {"when closing", make_exec(fields(0x20), pattern(0x20, 2), {}, {{"x", 0, 0}}),
+         "File boot.out       seg=0x0000 text=0x0002 data=0x0002\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch s;
+        write_file(s.path("boot.out"), c.boot);
+        run_result r = romweld(s, {"/dev/full", "boot.out"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "romweld:boot.out: Error writing output file\n");
+        EXPECT_EQ(names_in(s), std::vector<std::string>{"boot.out"});
+    }
+}
+
+// romweld with its report going to /dev/full.
+run_result romweld_to_full_stdout(const scratch& s, const std::vector<std::string>& args)
+{
+    run_spec spec;
+    spec.program = ROMWELD;
+    spec.argv = {ROMWELD};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.cwd = s.dir;
+    spec.stdout_path = "/dev/full";
+    return run_program(spec);
+}
+
+// romweld's report cannot be written: the failure comes after what was said before, with no
+// name as no input is concerned, and the run fails, so the image it made is not kept.
+TEST(RomweldFailures, UnwritableReportFailsTheRun)
+{
+    scratch s;
+    write_file(s.path("boot.out"), plain_boot());
+    write_file(s.path("junk.out"), bytes(32, 0));
+    run_result r = romweld_to_full_stdout(s, {"mem.bin", "boot.out"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "romweld:: Error writing standard output\n");
+    EXPECT_EQ(names_in(s), (std::vector<std::string>{"boot.out", "junk.out"}));
+    r = romweld_to_full_stdout(s, {"mem.bin", "boot.out", "junk.out"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "romweld:junk.out: Input file has bad magic number\n"
+              "romweld:: Error writing standard output\n");
+}
+#endif
 
 }  // namespace

@@ -1,4 +1,5 @@
-// segsplit end to end: the three output files, every error, and which files exist afterwards.
+// segsplit end to end: the three output files, every error, which files exist afterwards, and
+// outputs and inputs that refuse what segsplit asks of them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,10 @@
 
 #include "image_fixture.h"
 #include "run.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -262,5 +267,74 @@ TEST(Segsplit, RefusesOutputsThatSpellOneNameBeforeWritingAny)
             EXPECT_FALSE(file_exists(s.path(name))) << name;
     }
 }
+
+// /dev/full accepts every write into the stream buffer and refuses it when the buffer goes
+// out; there is no such device on Windows.  Nor are there pipes named by a descriptor path.
+#ifndef _WIN32
+// Each output in turn is /dev/full, written in place: no other output is left.
+TEST(SegsplitFailures, OutputRefusesWrites)
+{
+    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
+    const bytes text = pattern(0x3000, 3), data = pattern(0x10, 4);
+    struct write_case {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    const write_case cases[] = {
+        // 12 KiB of text: a write inside the copy falls short.
+        {"text file", {"a.out", "/dev/full", "data.bin", "sizes.asm"}},
+        // 16 bytes of data: the refusal comes when the file is closed.
+        {"data file", {"a.out", "text.bin", "/dev/full", "sizes.asm"}},
+        {"sizes file", {"a.out", "text.bin", "data.bin", "/dev/full"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch s;
+        write_file(s.path("a.out"), make_exec(exec_fields(), text, data));
+        run_result r = segsplit(s, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "segsplit: Error writing output file\n");
+        EXPECT_EQ(names_in(s), std::vector<std::string>{"a.out"});
+    }
+}
+
+// a_hlen is one byte, so the seek to the text is always within range; only an input that
+// cannot seek at all refuses it.  The executable comes through a pipe, named by its
+// descriptor; the write end is closed first, so the tool never waits for more.
+TEST(SegsplitFailures, UnseekableInputCannotSeekToText)
+{
+    if (!file_exists("/dev/fd")) GTEST_SKIP() << "no /dev/fd on this host";
+    bytes exe = make_exec(exec_fields(), pattern(0x10, 5), pattern(0x10, 6));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], exe.data(), exe.size()), ssize_t(exe.size()));
+    close(fds[1]);
+    scratch s;
+    run_result r =
+        segsplit(s, {"/dev/fd/" + std::to_string(fds[0]), "text.bin", "data.bin", "sizes.asm"});
+    close(fds[0]);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "segsplit: Cannot seek to start of text\n");
+    EXPECT_TRUE(names_in(s).empty());
+}
+
+// segsplit writes nothing to standard output: a full one changes nothing.
+TEST(SegsplitFailures, FullStandardOutputChangesNothing)
+{
+    scratch s;
+    write_file(s.path("a.out"), make_exec(exec_fields(), pattern(0x10, 5), pattern(0x10, 6)));
+    run_spec spec;
+    spec.program = SEGSPLIT;
+    spec.argv = {SEGSPLIT, "a.out", "text.bin", "data.bin", "sizes.asm"};
+    spec.cwd = s.dir;
+    spec.stdout_path = "/dev/full";
+    run_result r = run_program(spec);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_bytes(s.path("data.bin")) == pattern(0x10, 6));
+}
+#endif
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_names.h"
 #include "fixtures.h"
 #include "image_fixture.h"
 #include "kenx_fixture.h"
@@ -28,11 +29,6 @@ const script_name NAMES[] = {
     {"Latin1", "café"},
     {"Blank", "two words"},
 };
-
-// The pass names the driver may start, all of them the recording pass.
-const char* const PASSES[] = {"vek-cpp.exe", "cpp.exe",  "vek-cc1.exe", "vanc.exe", "cc1.exe",
-                              "oldify.exe",  "peepr.exe", "opt.exe",    "kalv.exe", "kalvm.exe",
-                              "as.exe",      "brun.exe",  "brunm.exe",  "ld.exe",   "gcc"};
 
 // `text` with every `from` replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to)
@@ -155,7 +151,7 @@ TEST_P(FileNames, RomweldReadsWritesAndGuardsTheName)
 TEST_P(FileNames, VekFindsItsPassesAndHandsTheNamesOverWhole)
 {
     const std::string prefix = path(name + "-passes-in-a-folder-long-enough-for-the-hand-over");
-    for (const char* pass : PASSES) {
+    for (const char* pass : PASS_PROGRAMS) {
         make_dir(prefix + "/bin");
         fs::copy_file(fs::u8path(RECORDING_PASS_PATH), fs::u8path(prefix + "/bin/" + pass));
     }
@@ -201,7 +197,7 @@ TEST_P(FileNames, VekTakesItsPrefixFromItsOwnPathUnderTheName)
     const std::string prefix = dir + "\\" + name + " tools";  // as the system names it
     make_dir(prefix + "\\BIN");
     fs::copy_file(fs::u8path(VEK_PATH), fs::u8path(prefix + "\\BIN\\vek.exe"));
-    for (const char* pass : PASSES)
+    for (const char* pass : PASS_PROGRAMS)
         fs::copy_file(fs::u8path(RECORDING_PASS_PATH), fs::u8path(prefix + "\\BIN\\" + pass));
     write_file(path("m.c"), std::string("int x;\n"));
 
@@ -256,7 +252,7 @@ TEST(FileNamesBeyondUtf8, LoneSurrogateIsCarriedWhole)
 
     const std::string prefix = dir + "/tools";
     make_dir(prefix + "/bin");
-    for (const char* pass : PASSES)
+    for (const char* pass : PASS_PROGRAMS)
         fs::copy_file(fs::u8path(RECORDING_PASS_PATH), fs::u8path(prefix + "/bin/" + pass));
     run_spec spec;
     spec.program = VEK_PATH;
