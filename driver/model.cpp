@@ -54,8 +54,8 @@ constexpr int KEEP_TARGET = -1;
 // MODEL_LETTERS (common/driver_names.h); the letter list of MSG_BAD_MODEL (messages.h), which
 // a check below holds to MODEL_LETTERS; and, for a new code family, a TARGET_* in driver.h
 // with its row in TARGETS above.  A new pass program is a PASS_* in driver_names, listed in
-// PASS_PROGRAMS; a new linker goes in the tour's stand-in pass (examples/tour_pass.cpp) too,
-// which knows the linkers by name.
+// PASS_PROGRAMS, and a new linker is listed in PASS_LINKERS there too, which the stand-in
+// passes read.
 
 // One row of the model table; its letter is the one at its place in MODEL_LETTERS.
 struct model_row {
