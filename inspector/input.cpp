@@ -51,7 +51,7 @@ void close_input()
     if (input_file) std::fclose(input_file);
     input_file = nullptr;
     file_pos = -1;
-    byte_order = 0;
+    byte_order = LITTLE_ENDIAN_ORDER;
     reset_input_buffer(0);
 }
 
@@ -98,20 +98,16 @@ void set_byte_order(int order) { byte_order = order; }
 
 int read_word()
 {
-    int first = read_byte();
-    int second = read_byte();
-    if (first < 0 || second < 0) return -1;
-    return (byte_order & 1) ? first * 256 + second : first + second * 256;
+    unsigned char b[2];
+    if (read_bytes(b, 2) < 2) return -1;
+    return int(decode_word(b, byte_order));
 }
 
 std::int32_t read_long()
 {
-    int first = read_word();
-    int second = read_word();
-    if (first < 0 || second < 0) return -1;
-    std::uint32_t low = std::uint32_t((byte_order & 2) ? second : first);
-    std::uint32_t high = std::uint32_t((byte_order & 2) ? first : second);
-    return std::int32_t(low | (high << 16));
+    unsigned char b[4];
+    if (read_bytes(b, 4) < 4) return -1;
+    return std::int32_t(decode_long(b, byte_order));
 }
 
 std::int32_t read_sized(int code)

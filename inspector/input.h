@@ -9,7 +9,7 @@
 #include <cstdint>
 
 bool open_input(const char* path);
-void close_input();  // also back to little-endian
+void close_input();  // also back to LITTLE_ENDIAN_ORDER
 void seek_input(std::int64_t pos);
 std::int64_t input_pos();
 int refill_input();  // the slow path of read_byte
@@ -27,8 +27,24 @@ struct input_buffer {
 extern input_buffer cur_input;  // written by input.cpp and the inline readers below only
 
 // Byte order of the values read: bit 0 high byte first within a 16-bit unit, bit 1 high unit
-// first within a 32-bit value; 0 is little-endian.
+// first within a 32-bit value.  Object modules are always little-endian; an executable's
+// header names its order.
+constexpr int LITTLE_ENDIAN_ORDER = 0;
 void set_byte_order(int order);
+
+// The decoding of every 16- and 32-bit value kenx reads, from bytes in the given order.  The
+// readers below decode through it, and so do readers that take values straight out of the
+// buffer.
+constexpr std::uint32_t decode_word(const unsigned char* p, int order)
+{
+    return (order & 1) ? std::uint32_t(p[0]) << 8 | p[1] : std::uint32_t(p[1]) << 8 | p[0];
+}
+constexpr std::uint32_t decode_long(const unsigned char* p, int order)
+{
+    std::uint32_t first = decode_word(p, order);
+    std::uint32_t second = decode_word(p + 2, order);
+    return (order & 2) ? first << 16 | second : second << 16 | first;
+}
 
 // Readers.  Values are signed 32-bit; -1 marks the end of the file.
 inline int read_byte()

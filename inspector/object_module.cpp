@@ -70,8 +70,20 @@ static void read_module_header()
     h.sym_count = read_word();
 }
 
-// Decodes entries in place from the input buffer while the longest entry still fits; returns
-// how many of the `count` from `first` on were decoded.  These files are little-endian.
+// One symbol table entry, value by value; false when the file ends before its flags.
+static bool read_symbol(obj_symbol& sym)
+{
+    int name_offset = read_word();
+    int flags = read_word();
+    if (name_offset < 0 || flags < 0) return false;
+    sym.name_offset = name_offset;
+    sym.flags = flags;
+    sym.value = read_sized(flags >> SYM_SIZE_CODE_SHIFT);
+    return true;
+}
+
+// The fast path of read_symbol: decodes entries straight out of the input buffer while the
+// longest entry still fits there.  Returns how many of the `count` from `first` on it decoded.
 static std::size_t decode_buffered_symbols(std::size_t first, std::size_t count)
 {
     std::size_t avail;
@@ -80,12 +92,11 @@ static std::size_t decode_buffered_symbols(std::size_t first, std::size_t count)
     const unsigned char* last = avail >= SYM_ENTRY_MAX ? start + (avail - SYM_ENTRY_MAX) : nullptr;
     std::size_t i = first;
     for (; i < count && last && p <= last; i++) {
-        int flags = p[2] | p[3] << 8;
+        int flags = int(decode_word(p + 2, LITTLE_ENDIAN_ORDER));
         int code = flags >> SYM_SIZE_CODE_SHIFT;
-        // Four bytes are always there to read; the size code says how many of them count.
-        std::uint32_t four = std::uint32_t(p[4]) | std::uint32_t(p[5]) << 8 |
-                             std::uint32_t(p[6]) << 16 | std::uint32_t(p[7]) << 24;
-        cur_module.symbols[i].name_offset = p[0] | p[1] << 8;
+        // Four value bytes are always there to read; the size code says how many of them count.
+        std::uint32_t four = decode_long(p + 4, LITTLE_ENDIAN_ORDER);
+        cur_module.symbols[i].name_offset = int(decode_word(p, LITTLE_ENDIAN_ORDER));
         cur_module.symbols[i].flags = flags;
         cur_module.symbols[i].value = std::int32_t(four & VALUE_MASK[code]);
         p += SYM_ENTRY_HEAD + ((1 << code) >> 1);  // widths 0, 1, 2, 4: the next entry's place
@@ -110,17 +121,12 @@ static int read_symbols()
     while (i < count) {
         i += decode_buffered_symbols(i, count);
         if (i == count) break;
-        // Near the end of the buffer or of the file: one entry value by value.
-        int name_offset = read_word();
-        int flags = read_word();
-        if (name_offset < 0 || flags < 0) {
+        // Near the end of the buffer or of the file: one entry the plain way.
+        if (!read_symbol(symbols[i])) {
             cur_module.symbols_cut = true;
             std::memset(symbols + i, 0, (count - i) * sizeof(obj_symbol));
             return 0;
         }
-        symbols[i].name_offset = name_offset;
-        symbols[i].flags = flags;
-        symbols[i].value = read_sized(flags >> SYM_SIZE_CODE_SHIFT);
         i++;
     }
     return 0;
