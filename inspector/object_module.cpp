@@ -256,6 +256,7 @@ static void list_symbols()
     char* at = open_listing();
     for (std::int32_t i = 0; i < count; i++) {
         nm_symbol sym = object_nm_symbol(syms[i]);
+        if (!sym.listed) continue;
         const char* name = symbol_name(syms[i]);
         if (prefix.fast)
             at = put_nm_line_fast(at, prefix, sym, name);
