@@ -96,17 +96,29 @@ int refill_input()
 
 void set_byte_order(int order) { byte_order = order; }
 
+// The bytes of one value, one by one: values are short, and read_byte is inline.  Once the
+// file has ended, every further read ends too.
+static bool read_value_bytes(unsigned char* out, int count)
+{
+    for (int k = 0; k < count; k++) {
+        int c = read_byte();
+        if (c < 0) return false;
+        out[k] = std::uint8_t(c);
+    }
+    return true;
+}
+
 int read_word()
 {
     unsigned char b[2];
-    if (read_bytes(b, 2) < 2) return -1;
+    if (!read_value_bytes(b, 2)) return -1;
     return int(decode_word(b, byte_order));
 }
 
 std::int32_t read_long()
 {
     unsigned char b[4];
-    if (read_bytes(b, 4) < 4) return -1;
+    if (!read_value_bytes(b, 4)) return -1;
     return std::int32_t(decode_long(b, byte_order));
 }
 
