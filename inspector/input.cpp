@@ -133,7 +133,8 @@ std::int32_t read_sized(int code)
     }
 }
 
-// Whole runs out of the buffer at a time; the refill hands over the first byte of the next.
+// Copies what the buffer holds in one go; refill_input hands over the first byte of each new
+// block itself.
 int read_bytes(unsigned char* out, int count)
 {
     int got = 0;

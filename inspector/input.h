@@ -1,7 +1,8 @@
-// The input of kenx: one file at a time, read through a large buffer, and the readers of
-// 8-, 16- and 32-bit values in the byte order of the file being read.  Positions are 64-bit
-// so that members deep inside big archives are reached without overflow; a position before
-// the start of the file reads as end of file.
+// The input of kenx: one file at a time, read through a large buffer; the readers of 8-, 16-
+// and 32-bit values in the byte order set for the file; and the decoding of those values,
+// which the fast paths that read straight out of the buffer share.  Positions are 64-bit so
+// that members deep inside big archives are reached without overflow; a position before the
+// start of the file reads as end of file.
 #ifndef VEK_KENX_INPUT_H
 #define VEK_KENX_INPUT_H
 
@@ -57,8 +58,8 @@ std::int32_t read_long();  // -1 when the file ends inside the value
 std::int32_t read_sized(int code);  // by size code: 0 none (0), 1 byte, 2 word, 3 long
 int read_bytes(unsigned char* out, int count);  // number of bytes actually read
 
-// The bytes already in the buffer from the current position on, for readers that take many
-// at once, and the step over those they took.
+// For readers that take many bytes at once: the bytes the buffer holds from the current
+// position on, and the step over those they took.
 inline const unsigned char* buffered_input(std::size_t* count)
 {
     *count = cur_input.len - cur_input.index;

@@ -62,7 +62,8 @@ static void read_module_header()
     unsigned char codes[SIZE_CODE_BYTES];
     int got = read_bytes(codes, SIZE_CODE_BYTES);
     for (int k = got; k < SIZE_CODE_BYTES; k++) codes[k] = 0;
-    // Byte 16 + k holds segments 12 - 4k to 15 - 4k, the lowest in bits 0-1.
+    // Two bits per segment: the last code byte holds segments 0 to 3, the first 12 to 15, and
+    // the lowest segment of a byte is in its bits 0-1.
     for (int s = 0; s < SEGMENTS; s++) {
         int code = (codes[SIZE_CODE_BYTES - 1 - s / 4] >> (2 * (s % 4))) & 3;
         h.seg_size[s] = read_sized(code);
@@ -134,9 +135,9 @@ static int read_symbols()
 
 static_assert(input_buffer::SLACK >= LISTING_STRING_SLACK, "names in place are copied in words");
 
-// The string table.  `in_place` (the symbol list, which reads nothing more before it has
-// printed every name): a table that lies whole in the input buffer and ends in a NUL is used
-// where it is, with no copy.
+// The string table.  With `in_place`, a table that lies whole in the input buffer and ends in
+// a NUL is used where it lies, with no copy.  The symbol list asks for that: it reads nothing
+// more until it has printed every name.
 static int read_strings(bool in_place)
 {
     std::int32_t len = cur_module.header.string_len < 0 ? 0 : cur_module.header.string_len;

@@ -214,10 +214,10 @@ inline char* put_nm_line(char* at, const nm_line_prefix& prefix, const nm_symbol
     return put_nm_name_line_end(at, name);
 }
 
-// The same line for a listing whose prefix.fast is set: the room for a line with a short name
-// is made once, then prefix and fields are formatted straight into the block, since bytes
-// stored one by one and read back as a word would stall the copy, and a short name is copied
-// in words.  A longer name goes on as on the plain path.
+// The fast path of put_nm_line, for a listing whose prefix.fast is set.  It makes room for a
+// line with a short name once and formats the prefix and fields straight into the block; a
+// copy of bytes just stored one by one would stall.  A short name is copied in words, a longer
+// one goes on as on the plain path.
 inline char* put_nm_line_fast(char* at, const nm_line_prefix& prefix, const nm_symbol& sym,
                               const char* name)
 {
