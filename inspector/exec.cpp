@@ -116,27 +116,24 @@ char* put_symbol_name(char* at, const exec_symbol& sym)
     return put_listing(at, sym.n_name, len);
 }
 
-// One entry of the listing.  An entry that continues a name goes on the open line; any other
-// starts a line of its own, which is left open for such continuations.  The dump adds what
-// the symbol list leaves out.
+// The line of one symbol, left open for the entries that continue its name.  The dump adds
+// what the symbol list leaves out: the class and section of an entry with no letter, and the
+// auxiliary fields.
 char* put_exec_symbol(char* at, const nm_line_prefix& prefix, const exec_symbol& entry,
-                      bool line_open)
+                      const nm_symbol& sym)
 {
-    if (!exec_continues_name(entry, line_open)) {
-        if (line_open) at = put_listing(at, "\n", 1);
-        nm_symbol sym = exec_nm_symbol(entry);
-        bool dump = options.personality == PERS_DUMP;
-        at = put_nm_prefix(at, prefix);
-        if (dump && sym.letter == NM_NO_LETTER)
-            at = put_sclass(put_nm_value(at, sym), entry.n_sclass);
-        else
-            at = put_nm_fields(at, sym);
-        if (dump) at = put_aux_fields(at, entry);
-    }
+    bool dump = options.personality == PERS_DUMP;
+    at = put_nm_prefix(at, prefix);
+    if (dump && sym.letter == NM_NO_LETTER)
+        at = put_sclass(put_nm_value(at, sym), entry.n_sclass);
+    else
+        at = put_nm_fields(at, sym);
+    if (dump) at = put_aux_fields(at, entry);
     return put_symbol_name(at, entry);
 }
 
-// The symbol listing, in table order.
+// The symbol listing, in table order.  The symbol list shows the symbols its filter lists;
+// the dump shows every entry.
 void list_exec_symbols()
 {
     seek_input(exec_symbol_offset(cur_exec));
@@ -149,13 +146,21 @@ void list_exec_symbols()
         return;
     }
     const nm_line_prefix prefix = start_nm_listing();
-    bool line_open = false;
+    bool after_symbol = false;  // an entry of class 0 now continues a name
+    bool line_open = false;     // the line of the last symbol is shown and not yet ended
     std::int32_t count = exec_symbol_count(cur_exec);
     exec_symbol entry;
     char* at = open_listing();
     for (std::int32_t i = 0; i < count && read_exec_symbol(entry); i++) {
-        at = put_exec_symbol(at, prefix, entry, line_open);
-        line_open = true;
+        if (exec_continues_name(entry, after_symbol)) {
+            if (line_open) at = put_symbol_name(at, entry);
+            continue;
+        }
+        after_symbol = true;
+        if (line_open) at = put_listing(at, "\n", 1);
+        nm_symbol sym = exec_nm_symbol(entry);
+        line_open = sym.listed || options.personality == PERS_DUMP;
+        if (line_open) at = put_exec_symbol(at, prefix, entry, sym);
     }
     if (line_open) at = put_listing(at, "\n", 1);
     close_listing(at);

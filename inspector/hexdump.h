@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// 0-255 adds a byte to the line, -1 prints a partial line.
+// A value of 0-255 adds a byte to the line; -1 prints the line begun, if any.
 void dump_byte(int value);
 void reset_dump_line();
 // Hands up to `count` bytes from the current input position to the dump, then prints the

@@ -51,7 +51,7 @@ void close_input()
     if (input_file) std::fclose(input_file);
     input_file = nullptr;
     file_pos = -1;
-    byte_order = 0;
+    byte_order = LITTLE_ENDIAN_ORDER;
     reset_input_buffer(0);
 }
 
@@ -96,22 +96,30 @@ int refill_input()
 
 void set_byte_order(int order) { byte_order = order; }
 
+// The bytes of one value, one by one: values are short, and read_byte is inline.  Once the
+// file has ended, every further read ends too.
+static bool read_value_bytes(unsigned char* out, int count)
+{
+    for (int k = 0; k < count; k++) {
+        int c = read_byte();
+        if (c < 0) return false;
+        out[k] = std::uint8_t(c);
+    }
+    return true;
+}
+
 int read_word()
 {
-    int first = read_byte();
-    int second = read_byte();
-    if (first < 0 || second < 0) return -1;
-    return (byte_order & 1) ? first * 256 + second : first + second * 256;
+    unsigned char b[2];
+    if (!read_value_bytes(b, 2)) return -1;
+    return int(decode_word(b, byte_order));
 }
 
 std::int32_t read_long()
 {
-    int first = read_word();
-    int second = read_word();
-    if (first < 0 || second < 0) return -1;
-    std::uint32_t low = std::uint32_t((byte_order & 2) ? second : first);
-    std::uint32_t high = std::uint32_t((byte_order & 2) ? first : second);
-    return std::int32_t(low | (high << 16));
+    unsigned char b[4];
+    if (!read_value_bytes(b, 4)) return -1;
+    return std::int32_t(decode_long(b, byte_order));
 }
 
 std::int32_t read_sized(int code)
@@ -125,7 +133,8 @@ std::int32_t read_sized(int code)
     }
 }
 
-// Whole runs out of the buffer at a time; the refill hands over the first byte of the next.
+// Copies what the buffer holds in one go; refill_input hands over the first byte of each new
+// block itself.
 int read_bytes(unsigned char* out, int count)
 {
     int got = 0;

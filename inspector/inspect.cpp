@@ -96,10 +96,11 @@ file_kind read_file_kind()
 }
 
 // One file or archive member starting at the current position: heading lines in the dump,
-// then the reader and printers of its kind.
+// then the reader and printers of its kind.  Values read little-endian unless the file's
+// header names another order.
 int inspect_file(const char* file_name, const char* archive_name)
 {
-    set_byte_order(0);
+    set_byte_order(LITTLE_ENDIAN_ORDER);
     if (options.personality == PERS_DUMP) {
         if (archive_name) std::printf("ARCHIVEFILE '%s'\n", archive_name);
         std::printf("OBJECTFILE '%s'\n", file_name);

@@ -25,7 +25,8 @@ void end_listing();
 inline char* open_listing() { return listing.data + listing.len; }
 inline void close_listing(char* at) { listing.len = std::size_t(at - listing.data); }
 
-// `at`, or the start of the emptied block when fewer than `len` (at most SIZE) bytes are left.
+// Room for `len` bytes (at most SIZE) at `at`.  When fewer are left, the block is written
+// out and the room is at its start.
 inline char* listing_room(char* at, std::size_t len)
 {
     if (std::size_t(listing.data + listing_block::SIZE - at) >= len) return at;
@@ -53,13 +54,14 @@ inline void format_hex8(char* out, std::uint32_t v)
     std::memcpy(out, bytes, 8);
 }
 
-// Names are copied in words of eight bytes: the text must be readable this far past its NUL,
-// and the room at `out` must hold SHORT_NAME_LEN bytes.
+// Names are copied in words of eight bytes, so a name's text must stay readable this far
+// past its NUL.
 constexpr std::size_t LISTING_STRING_SLACK = 8;
+// The longest name copy_short_name takes; the room at its `out` holds this many bytes.
 constexpr std::size_t SHORT_NAME_LEN = 64;
 
 // Copies a NUL-terminated text shorter than SHORT_NAME_LEN to `out` and returns its length
-// without the NUL; returns SHORT_NAME_LEN, having copied some of it, when it is not shorter.
+// without the NUL.  For a longer text it returns SHORT_NAME_LEN, with only a part copied.
 inline std::size_t copy_short_name(char* out, const char* text)
 {
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__

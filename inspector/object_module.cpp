@@ -62,7 +62,8 @@ static void read_module_header()
     unsigned char codes[SIZE_CODE_BYTES];
     int got = read_bytes(codes, SIZE_CODE_BYTES);
     for (int k = got; k < SIZE_CODE_BYTES; k++) codes[k] = 0;
-    // Byte 16 + k holds segments 12 - 4k to 15 - 4k, the lowest in bits 0-1.
+    // Two bits per segment: the last code byte holds segments 0 to 3, the first 12 to 15, and
+    // the lowest segment of a byte is in its bits 0-1.
     for (int s = 0; s < SEGMENTS; s++) {
         int code = (codes[SIZE_CODE_BYTES - 1 - s / 4] >> (2 * (s % 4))) & 3;
         h.seg_size[s] = read_sized(code);
@@ -70,8 +71,20 @@ static void read_module_header()
     h.sym_count = read_word();
 }
 
-// Decodes entries in place from the input buffer while the longest entry still fits; returns
-// how many of the `count` from `first` on were decoded.  These files are little-endian.
+// One symbol table entry, value by value; false when the file ends before its flags.
+static bool read_symbol(obj_symbol& sym)
+{
+    int name_offset = read_word();
+    int flags = read_word();
+    if (name_offset < 0 || flags < 0) return false;
+    sym.name_offset = name_offset;
+    sym.flags = flags;
+    sym.value = read_sized(flags >> SYM_SIZE_CODE_SHIFT);
+    return true;
+}
+
+// The fast path of read_symbol: decodes entries straight out of the input buffer while the
+// longest entry still fits there.  Returns how many of the `count` from `first` on it decoded.
 static std::size_t decode_buffered_symbols(std::size_t first, std::size_t count)
 {
     std::size_t avail;
@@ -80,12 +93,11 @@ static std::size_t decode_buffered_symbols(std::size_t first, std::size_t count)
     const unsigned char* last = avail >= SYM_ENTRY_MAX ? start + (avail - SYM_ENTRY_MAX) : nullptr;
     std::size_t i = first;
     for (; i < count && last && p <= last; i++) {
-        int flags = p[2] | p[3] << 8;
+        int flags = int(decode_word(p + 2, LITTLE_ENDIAN_ORDER));
         int code = flags >> SYM_SIZE_CODE_SHIFT;
-        // Four bytes are always there to read; the size code says how many of them count.
-        std::uint32_t four = std::uint32_t(p[4]) | std::uint32_t(p[5]) << 8 |
-                             std::uint32_t(p[6]) << 16 | std::uint32_t(p[7]) << 24;
-        cur_module.symbols[i].name_offset = p[0] | p[1] << 8;
+        // Four value bytes are always there to read; the size code says how many of them count.
+        std::uint32_t four = decode_long(p + 4, LITTLE_ENDIAN_ORDER);
+        cur_module.symbols[i].name_offset = int(decode_word(p, LITTLE_ENDIAN_ORDER));
         cur_module.symbols[i].flags = flags;
         cur_module.symbols[i].value = std::int32_t(four & VALUE_MASK[code]);
         p += SYM_ENTRY_HEAD + ((1 << code) >> 1);  // widths 0, 1, 2, 4: the next entry's place
@@ -110,17 +122,12 @@ static int read_symbols()
     while (i < count) {
         i += decode_buffered_symbols(i, count);
         if (i == count) break;
-        // Near the end of the buffer or of the file: one entry value by value.
-        int name_offset = read_word();
-        int flags = read_word();
-        if (name_offset < 0 || flags < 0) {
+        // Near the end of the buffer or of the file: one entry the plain way.
+        if (!read_symbol(symbols[i])) {
             cur_module.symbols_cut = true;
             std::memset(symbols + i, 0, (count - i) * sizeof(obj_symbol));
             return 0;
         }
-        symbols[i].name_offset = name_offset;
-        symbols[i].flags = flags;
-        symbols[i].value = read_sized(flags >> SYM_SIZE_CODE_SHIFT);
         i++;
     }
     return 0;
@@ -128,9 +135,9 @@ static int read_symbols()
 
 static_assert(input_buffer::SLACK >= LISTING_STRING_SLACK, "names in place are copied in words");
 
-// The string table.  `in_place` (the symbol list, which reads nothing more before it has
-// printed every name): a table that lies whole in the input buffer and ends in a NUL is used
-// where it is, with no copy.
+// The string table.  With `in_place`, a table that lies whole in the input buffer and ends in
+// a NUL is used where it lies, with no copy.  The symbol list asks for that: it reads nothing
+// more until it has printed every name.
 static int read_strings(bool in_place)
 {
     std::int32_t len = cur_module.header.string_len < 0 ? 0 : cur_module.header.string_len;
@@ -250,6 +257,7 @@ static void list_symbols()
     char* at = open_listing();
     for (std::int32_t i = 0; i < count; i++) {
         nm_symbol sym = object_nm_symbol(syms[i]);
+        if (!sym.listed) continue;
         const char* name = symbol_name(syms[i]);
         if (prefix.fast)
             at = put_nm_line_fast(at, prefix, sym, name);

@@ -1,10 +1,10 @@
 // The symbol list of kenx, over every format that has one.  A format's listing loop turns each
-// table entry into an nm_symbol through the filter below, which decides in one place for all
-// formats which entries are symbols of their own, with which letter and whether their value
-// shows; the printer below puts the lines into the listing block (listing.h).  Object modules
-// (object_module.cpp) and executables (exec.cpp) list their symbols this way; seventh-edition
-// executables have none to list.  Everything here is inline: an archive's listing runs through
-// it once per symbol.
+// table entry into an nm_symbol through the filter below.  The filter decides, for all formats
+// in one place, which entries are symbols of their own, whether the list shows them, their
+// letter and whether their value shows.  The printer below puts the lines into the listing
+// block (listing.h).  Object modules (object_module.cpp) and executables (exec.cpp) list their
+// symbols this way; seventh-edition executables have none.  Everything here is inline, since
+// an archive's listing runs through it once per symbol.
 #ifndef VEK_KENX_SYMBOL_LIST_H
 #define VEK_KENX_SYMBOL_LIST_H
 
@@ -23,6 +23,7 @@ struct nm_symbol {
     std::uint32_t value;
     bool shows_value;  // false for a symbol defined elsewhere: blanks in the value column
     char letter;
+    bool listed;       // false: the symbol list leaves the entry out
 };
 
 // The letter of an entry that its format's table does not name.  The symbol list prints it;
@@ -31,9 +32,11 @@ constexpr char NM_NO_LETTER = '?';
 
 // ---- The filter -----------------------------------------------------------------------------
 
-// Object modules: every entry is a symbol.  The letter by the type word, first matching rule:
-// the named types, then any other import, then any other export by its segment.  Local
-// symbols outside text and data have no letter.
+// Object modules: every entry is a symbol, and the list shows every one.
+constexpr bool object_listed(std::int32_t /*sym_type*/) { return true; }
+
+// The letter by the type word, first matching rule: the named types, then any other import,
+// then any other export by its segment.  Local symbols outside text and data have no letter.
 constexpr char object_letter(std::int32_t sym_type)
 {
     constexpr char export_letters[] = "T12D456789abcdeU";  // by segment
@@ -63,11 +66,12 @@ constexpr bool object_shows_value(std::int32_t sym_type)
     return sym_type != SYM_UNDEFINED && sym_type != (SYM_IMPORT | SEG_TEXT);
 }
 
-// Both for every type word at once, made at compile time: a long listing looks a symbol's
-// letter and value column up without a branch.
+// All three for every type word, made at compile time, so that a long listing looks them up
+// without a branch.
 struct object_nm_table {
     char letter[SYM_TYPE_MASK + 1];
     bool shows_value[SYM_TYPE_MASK + 1];
+    bool listed[SYM_TYPE_MASK + 1];
 };
 constexpr object_nm_table make_object_nm_table()
 {
@@ -75,6 +79,7 @@ constexpr object_nm_table make_object_nm_table()
     for (std::int32_t type = 0; type <= SYM_TYPE_MASK; type++) {
         t.letter[type] = object_letter(type);
         t.shows_value[type] = object_shows_value(type);
+        t.listed[type] = object_listed(type);
     }
     return t;
 }
@@ -83,15 +88,20 @@ inline constexpr object_nm_table object_nm = make_object_nm_table();
 inline nm_symbol object_nm_symbol(const obj_symbol& sym)
 {
     std::int32_t sym_type = sym.flags & SYM_TYPE_MASK;
-    return {std::uint32_t(sym.value), object_nm.shows_value[sym_type], object_nm.letter[sym_type]};
+    return {std::uint32_t(sym.value), object_nm.shows_value[sym_type], object_nm.letter[sym_type],
+            object_nm.listed[sym_type]};
 }
 
 // Executables: an entry of class 0 that follows a symbol continues that symbol's name; every
-// other entry is a symbol of its own.
+// other entry is a symbol of its own.  A symbol the list leaves out takes its continuations
+// with it.
 constexpr bool exec_continues_name(const exec_symbol& sym, bool after_symbol)
 {
     return after_symbol && sym.n_sclass == 0;
 }
+
+// The list shows every symbol.
+constexpr bool exec_listed(std::uint8_t /*sclass*/) { return true; }
 
 // The letter by the whole class and section byte.  External bss shows as common; common
 // symbols (N_COMM) have no letter of their own.
@@ -114,7 +124,7 @@ constexpr char exec_letter(std::uint8_t sclass)
 constexpr nm_symbol exec_nm_symbol(const exec_symbol& sym)
 {
     return {std::uint32_t(sym.n_value), sym.n_sclass != (C_EXT | N_UNDF),
-            exec_letter(sym.n_sclass)};
+            exec_letter(sym.n_sclass), exec_listed(sym.n_sclass)};
 }
 
 // ---- The printer ----------------------------------------------------------------------------
@@ -204,10 +214,10 @@ inline char* put_nm_line(char* at, const nm_line_prefix& prefix, const nm_symbol
     return put_nm_name_line_end(at, name);
 }
 
-// The same line for a listing whose prefix.fast is set: the room for a line with a short name
-// is made once, then prefix and fields are formatted straight into the block, since bytes
-// stored one by one and read back as a word would stall the copy, and a short name is copied
-// in words.  A longer name goes on as on the plain path.
+// The fast path of put_nm_line, for a listing whose prefix.fast is set.  It makes room for a
+// line with a short name once and formats the prefix and fields straight into the block; a
+// copy of bytes just stored one by one would stall.  A short name is copied in words, a longer
+// one goes on as on the plain path.
 inline char* put_nm_line_fast(char* at, const nm_line_prefix& prefix, const nm_symbol& sym,
                               const char* name)
 {

@@ -28,8 +28,7 @@ TEST_F(KenxExec, WorkedExampleInEveryPersonality)
 {
     put("hello", hello_exec());
     expect_run(kenx({"hello"}), 0, HELLO_EXEC_DUMP, "");
-    expect_run(kenx({"hello"}, "size"), 0, std::string(SIZE_HEADING) + "24\t6\t16\t46\t2e\thello\n",
-               "");
+    expect_run(kenx({"hello"}, "size"), 0, std::string(SIZE_HEADING) + HELLO_EXEC_SIZE_ROW, "");
     expect_run(kenx({"hello"}, "nm"), 0, HELLO_NM, "");
     expect_run(kenx({"-n", "-o", "hello"}), 0,
                "hello: 00000000 T start\nhello: 0000000e T printline\n"

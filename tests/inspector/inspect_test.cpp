@@ -63,14 +63,12 @@ TEST_F(KenxWalk, ArchiveWalkSkipsDirectoryAndPadsOddMembers)
                "");
     // One file argument: two rows and no totals line.
     expect_run(kenx({"-s", "lib.a"}), 0,
-               std::string(SIZE_HEADING) + "5\t2\t32\t39\t27\tlib.a(a.o)\n" +
-                   "5\t2\t32\t39\t27\tlib.a(longer_name.o/ab)\n5\t2\t32\t39\t27\tlib.a(b.o)\n",
+               SIZE_HEADING + hello_o_size_row("lib.a(a.o)") +
+                   hello_o_size_row("lib.a(longer_name.o/ab)") + hello_o_size_row("lib.a(b.o)"),
                "");
     // The symbol lister names the archive, before every module.
     expect_run(kenx({"-n", "-o", "lib.a"}), 0,
-               "lib.a: 00000000 T _main\nlib.a:          U _printf\nlib.a: 00000020 C _buf\n"
-               "lib.a: 00000000 T _main\nlib.a:          U _printf\nlib.a: 00000020 C _buf\n"
-               "lib.a: 00000000 T _main\nlib.a:          U _printf\nlib.a: 00000020 C _buf\n",
+               hello_o_nm_prefixed("lib.a") + hello_o_nm_prefixed("lib.a") + hello_o_nm_prefixed("lib.a"),
                "");
     put("x", {1});
     expect_run(kenx({"-n", "lib.a", "x"}), 0,
@@ -100,7 +98,7 @@ TEST_F(KenxWalk, MemberNamesAndSizeFields)
                                     {"after.o", hello_object()}}));
         std::string rows = std::string(SIZE_HEADING);
         if (!c.shown.empty())
-            rows += "5\t2\t32\t39\t27\tlib.a(" + c.shown + ")\n5\t2\t32\t39\t27\tlib.a(after.o)\n";
+            rows += hello_o_size_row("lib.a(" + c.shown + ")") + hello_o_size_row("lib.a(after.o)");
         SCOPED_TRACE(c.name_field + " " + c.size_field);
         expect_run(kenx({"-s", "lib.a"}), 0, rows, "");
     }
@@ -110,8 +108,7 @@ TEST_F(KenxWalk, MemberNamesAndSizeFields)
     bytes inner = archive_bytes({{"in.o", hello_object()}});
     data.insert(data.end(), inner.begin() + 8, inner.end());
     put("lib.a", archive_bytes({{"eight", data, "010"}}));
-    expect_run(kenx({"-s", "lib.a"}), 0, std::string(SIZE_HEADING) + "5\t2\t32\t39\t27\tlib.a(in.o)\n",
-               "");
+    expect_run(kenx({"-s", "lib.a"}), 0, SIZE_HEADING + hello_o_size_row("lib.a(in.o)"), "");
 }
 
 TEST_F(KenxWalk, NestedArchivesAreWalkedInLine)
@@ -119,10 +116,9 @@ TEST_F(KenxWalk, NestedArchivesAreWalkedInLine)
     bytes inner = archive_bytes({{"in1.o", hello_object()}, {"in2.o", hello_object()}});
     put("lib.a", archive_bytes({{"first.o", hello_object()}, {"inner.a", inner},
                                 {"last.o", hello_object()}}));
-    const std::string row = "5\t2\t32\t39\t27\t";
     expect_run(kenx({"-s", "lib.a"}), 0,
-               std::string(SIZE_HEADING) + row + "lib.a(first.o)\n" + row + "lib.a(in1.o)\n" + row +
-                   "lib.a(in2.o)\n" + row + "lib.a(last.o)\n",
+               SIZE_HEADING + hello_o_size_row("lib.a(first.o)") + hello_o_size_row("lib.a(in1.o)") +
+                   hello_o_size_row("lib.a(in2.o)") + hello_o_size_row("lib.a(last.o)"),
                "");
     // An empty archive prints nothing; a bad object member reports with the archive's name.
     put("empty.a", archive_bytes({}));
@@ -141,8 +137,7 @@ TEST_F(KenxWalk, HugeMemberSizes)
 {
     // A size far past the end of the file ends the walk after the member.
     put("lib.a", archive_bytes({{"a.o", hello_object(), "9999999999"}, {"b.o", hello_object()}}));
-    expect_run(kenx({"-s", "lib.a"}), 0, std::string(SIZE_HEADING) + "5\t2\t32\t39\t27\tlib.a(a.o)\n",
-               "");
+    expect_run(kenx({"-s", "lib.a"}), 0, SIZE_HEADING + hello_o_size_row("lib.a(a.o)"), "");
 
     // A member of 4 GiB (a sparse file): the next header lies past a 32-bit offset.
     const std::uint64_t big = 4294967296ull;
@@ -155,8 +150,7 @@ TEST_F(KenxWalk, HugeMemberSizes)
     std::ofstream f(dir + "/big.a", std::ios::binary | std::ios::app);
     f.write(reinterpret_cast<const char*>(tail.data()) + 8, std::streamsize(tail.size() - 8));
     f.close();
-    expect_run(kenx({"-s", "big.a"}), 0, std::string(SIZE_HEADING) + "5\t2\t32\t39\t27\tbig.a(far.o)\n",
-               "");
+    expect_run(kenx({"-s", "big.a"}), 0, SIZE_HEADING + hello_o_size_row("big.a(far.o)"), "");
     run_result r = kenx({"big.a"});
     EXPECT_NE(r.out.find("STRINGS 1000000ad +0019\n"), std::string::npos) << r.out.substr(0, 400);
 }
@@ -176,10 +170,10 @@ TEST_F(KenxWalk, ArchiveMadeByAr)
     ASSERT_EQ(std::system(command.c_str()), 0);
     // The long-name table "//" is skipped; members with long names show as their offset in it.
     expect_run(kenx({"-s", "lib.a"}), 0,
-               std::string(SIZE_HEADING) + "5\t2\t32\t39\t27\tlib.a(short.o)\n" +
-                   "3\t0\t0\t3\t3\tlib.a(/0)\n5\t2\t32\t39\t27\tlib.a(/29)\n",
+               SIZE_HEADING + hello_o_size_row("lib.a(short.o)") + "3\t0\t0\t3\t3\tlib.a(/0)\n" +
+                   hello_o_size_row("lib.a(/29)"),
                "");
-    expect_run(kenx({"-n", "lib.a"}), 0, std::string(HELLO_O_NM) + "00000000 T _other\n" + HELLO_O_NM, "");
+    expect_run(kenx({"-n", "lib.a"}), 0, HELLO_O_NM + "00000000 T _other\n" + HELLO_O_NM, "");
 }
 
 }  // namespace

@@ -112,10 +112,27 @@ bytes old_v7()
             0x00, 0x00, 0x00, 0x00, 0x00, 0xb8, 0x01, 0x00, 0xc3, 0x68, 0x69};
 }
 
-const char* const HELLO_O_NM = "00000000 T _main\n         U _printf\n00000020 C _buf\n";
-const char* const HELLO_O_SIZE_ROW = "5\t2\t32\t39\t27\thello.o\n";
+namespace {
 
-const char* const HELLO_O_DUMP =
+// The symbol list of hello.o, every line after `prefix`.
+std::string hello_o_nm_after(const std::string& prefix)
+{
+    return prefix + "00000000 T _main\n" + prefix + "         U _printf\n" + prefix +
+           "00000020 C _buf\n";
+}
+
+}  // namespace
+
+const std::string HELLO_O_NM = hello_o_nm_after("");
+std::string hello_o_nm_prefixed(const std::string& file) { return hello_o_nm_after(file + ": "); }
+
+std::string hello_o_size_row(const std::string& shown_name)
+{
+    return "5\t2\t32\t39\t27\t" + shown_name + "\n";
+}
+const std::string HELLO_O_SIZE_ROW = hello_o_size_row("hello.o");
+
+const std::string HELLO_O_DUMP = std::string(
     "OBJECTFILE 'hello.o'\n"
     "MODULE  'hello'\n"
     "BYTEPOS 00000046\n"
@@ -129,10 +146,7 @@ const char* const HELLO_O_DUMP =
     "SYM 0    00000000 ..E.T _main\n"
     "SYM 1    00000000 ...IU _printf\n"
     "SYM 2    00000020 ...ID _buf\n"
-    "\n"
-    "text\tdata\tbss\tdec\thex\tfilename\n"
-    "5\t2\t32\t39\t27\thello.o\n"
-    "\n"
+    "\n") + SIZE_HEADING + HELLO_O_SIZE_ROW + "\n"
     "BYTECODE\n"
     "SEG 0\n"
     "RELSZ 2\n"
@@ -143,7 +157,9 @@ const char* const HELLO_O_DUMP =
     "DW SEG0+0x0004\n"
     "\n";
 
-const char* const HELLO_EXEC_DUMP =
+const char* const HELLO_EXEC_SIZE_ROW = "24\t6\t16\t46\t2e\thello\n";
+
+const std::string HELLO_EXEC_DUMP = std::string(
     "OBJECTFILE 'hello'\n"
     "HLEN 32\n"
     "CPU  8086 LITTLE_ENDIAN\n"
@@ -151,10 +167,7 @@ const char* const HELLO_EXEC_DUMP =
     "a_entry  = 0x00000000\n"
     "a_total  = 0x00008000\n"
     "a_syms   = 0x00000060\n"
-    "\n"
-    "text\tdata\tbss\tdec\thex\tfilename\n"
-    "24\t6\t16\t46\t2e\thello\n"
-    "\n"
+    "\n") + SIZE_HEADING + HELLO_EXEC_SIZE_ROW + "\n"
     "SYMBOLS\n"
     "00000000 T start\n"
     "0000000e T printline\n"
@@ -168,13 +181,12 @@ const char* const HELLO_EXEC_DUMP =
     "DATASEG\n"
     ": 68 65 6c 6c 6f 0a                                 hello.          \n";
 
-const char* const OLD_V7_DUMP =
+const char* const OLD_V7_SIZE_ROW = "4\t2\t0\t6\t6\told\n";
+
+const std::string OLD_V7_DUMP = std::string(
     "OBJECTFILE 'old'\n"
     "TYPE: impure\n"
-    "\n"
-    "text\tdata\tbss\tdec\thex\tfilename\n"
-    "4\t2\t0\t6\t6\told\n"
-    "\n"
+    "\n") + SIZE_HEADING + OLD_V7_SIZE_ROW + "\n"
     "TEXTSEG\n"
     ": b8 01 00 c3                                       ....            \n"
     "DATASEG\n"

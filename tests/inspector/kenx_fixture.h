@@ -50,11 +50,18 @@ exec_fields hello_exec_fields(int order = 0);  // the header of hello
 bytes old_v7();
 
 // Expected reports of the worked examples.
-extern const char* const HELLO_O_DUMP;
-extern const char* const HELLO_O_NM;        // the symbol list of hello.o
-extern const char* const HELLO_O_SIZE_ROW;  // its size row
-extern const char* const HELLO_EXEC_DUMP;
-extern const char* const OLD_V7_DUMP;
+extern const std::string HELLO_O_DUMP;
+extern const std::string HELLO_O_NM;        // the symbol list of hello.o
+extern const std::string HELLO_O_SIZE_ROW;  // its size row
+// The size row of hello.o under another name: as an archive member, or the totals of a run
+// that read it alone.
+std::string hello_o_size_row(const std::string& shown_name);
+// The symbol list of hello.o with -o: every line starts with `file` and ": ".
+std::string hello_o_nm_prefixed(const std::string& file);
+extern const std::string HELLO_EXEC_DUMP;
+extern const char* const HELLO_EXEC_SIZE_ROW;
+extern const std::string OLD_V7_DUMP;
+extern const char* const OLD_V7_SIZE_ROW;
 
 // The dump lines of a run of raw bytes: ": ", sixteen hex groups with a double blank in the
 // middle, the characters from column 50, every line 68 characters long.

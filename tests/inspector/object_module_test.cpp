@@ -26,12 +26,9 @@ TEST_F(KenxObject, WorkedExampleInEveryPersonality)
     ASSERT_EQ(b.size(), 84u);
     put("hello.o", b);
     expect_run(kenx({"hello.o"}), 0, HELLO_O_DUMP, "");
-    expect_run(kenx({"-s", "hello.o"}), 0, std::string(SIZE_HEADING) + "5\t2\t32\t39\t27\thello.o\n",
-               "");
+    expect_run(kenx({"-s", "hello.o"}), 0, SIZE_HEADING + HELLO_O_SIZE_ROW, "");
     expect_run(kenx({"-n", "hello.o"}), 0, HELLO_O_NM, "");
-    expect_run(kenx({"-n", "-o", "hello.o"}), 0,
-               "hello.o: 00000000 T _main\nhello.o:          U _printf\nhello.o: 00000020 C _buf\n",
-               "");
+    expect_run(kenx({"-n", "-o", "hello.o"}), 0, hello_o_nm_prefixed("hello.o"), "");
     put("b.o", b);
     expect_run(kenx({"-n", "hello.o", "b.o"}), 0,
                std::string("\nhello.o:\n") + HELLO_O_NM + "\nb.o:\n" + HELLO_O_NM, "");
@@ -289,7 +286,7 @@ TEST_F(KenxObject, SeveralModulesEachCountedOnce)
 
     expect_run(kenx({"-s", "two.o", "hello.o"}), 0,
                std::string(SIZE_HEADING) + "10\t4\t0\t14\te\ttwo.o\n1\t2\t8\t11\tb\ttwo.o\n" +
-                   "5\t2\t32\t39\t27\thello.o\n16\t8\t40\t64\t40\tTotal\n",
+                   HELLO_O_SIZE_ROW + "16\t8\t40\t64\t40\tTotal\n",
                "");
     expect_run(kenx({"-n", "two.o", "hello.o"}), 0,
                std::string("\ntwo.o:\n00000000 T f\n\ntwo.o:\n00000008 b c\n\nhello.o:\n") + HELLO_O_NM,

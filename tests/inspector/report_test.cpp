@@ -29,7 +29,7 @@ TEST_F(KenxReport, ErrorReportsInEachPersonality)
                "");
     args.insert(args.begin(), "-s");
     expect_run(kenx(args), 0,
-               std::string(SIZE_HEADING) + HELLO_O_SIZE_ROW + "5\t2\t32\t39\t27\tTotal\n",
+               SIZE_HEADING + HELLO_O_SIZE_ROW + hello_o_size_row("Total"),
                "size: missing: Cannot open file\n"
                "size: short: Cannot read object header\n"
                "size: badsum.o: Bad header checksum\n"
@@ -66,7 +66,7 @@ TEST_F(KenxReport, SizeTotalsOnlyWithSeveralFiles)
     put("hello", hello_exec());
     expect_run(kenx({"-s", "hello.o"}), 0, std::string(SIZE_HEADING) + HELLO_O_SIZE_ROW, "");
     expect_run(kenx({"-s", "hello.o", "hello"}), 0,
-               std::string(SIZE_HEADING) + HELLO_O_SIZE_ROW + "24\t6\t16\t46\t2e\thello\n" +
+               std::string(SIZE_HEADING) + HELLO_O_SIZE_ROW + HELLO_EXEC_SIZE_ROW +
                    "29\t8\t48\t85\t55\tTotal\n",
                "");
 }

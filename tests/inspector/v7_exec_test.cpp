@@ -9,7 +9,7 @@ TEST_F(KenxV7, WorkedExampleDumpAndSize)
 {
     put("old", old_v7());
     expect_run(kenx({"old"}), 0, OLD_V7_DUMP, "");
-    expect_run(kenx({"-s", "old"}), 0, std::string(SIZE_HEADING) + "4\t2\t0\t6\t6\told\n", "");
+    expect_run(kenx({"-s", "old"}), 0, SIZE_HEADING + std::string(OLD_V7_SIZE_ROW), "");
 }
 
 TEST_F(KenxV7, KindNamesAndEntryLine)
@@ -55,7 +55,7 @@ TEST_F(KenxV7, SegmentsCutShortAndTotals)
     EXPECT_EQ(r.out.substr(r.out.size() - 8), "DATASEG\n");
     // Seventh-edition rows count in the totals like any other.
     expect_run(kenx({"-s", "old", "hello"}), 0,
-               std::string(SIZE_HEADING) + "4\t2\t0\t6\t6\told\n24\t6\t16\t46\t2e\thello\n" +
+               std::string(SIZE_HEADING) + OLD_V7_SIZE_ROW + HELLO_EXEC_SIZE_ROW +
                    "28\t8\t16\t52\t34\tTotal\n",
                "");
 }
@@ -68,7 +68,7 @@ TEST_F(KenxV7, SymbolListerEndsTheRunAtOnce)
                "nm: old: Symbol table not supported for v7\n");
     // Files before it are listed; nothing after it is examined.
     expect_run(kenx({"hello.o", "old", "hello.o"}, "nm"), 1,
-               "\nhello.o:\n00000000 T _main\n         U _printf\n00000020 C _buf\n",
+               "\nhello.o:\n" + HELLO_O_NM,
                "nm: old: Symbol table not supported for v7\n");
 }
 

@@ -80,9 +80,8 @@ TEST_P(FileNames, KenxReadsAndReportsTheNameInEachPersonality)
 
     run_result size = run(KENX_PATH, {"-s", obj, missing});
     EXPECT_EQ(size.status, 0);
-    EXPECT_EQ(size.out, with_name(std::string(SIZE_HEADING) + "5\t2\t32\t39\t27\t{N}.o\n" +
-                                      "5\t2\t32\t39\t27\tTotal\n",
-                                  name));
+    EXPECT_EQ(size.out,
+              with_name(SIZE_HEADING + hello_o_size_row("{N}.o") + hello_o_size_row("Total"), name));
     EXPECT_EQ(size.err, "size: " + missing + ": Cannot open file\n");
 
     run_result nm = run(KENX_PATH, {"-n", obj, obj});
