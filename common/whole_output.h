@@ -29,6 +29,13 @@ void resolve_output(const char* name, whole_output& out);
 // folder (a file that neither run has made yet)?
 bool same_output(const whole_output& a, const whole_output& b);
 
+// The host halves: the folder part of `name` with its last separator ("" for a bare name);
+// the claimed file of `out` renamed over its target (false when it cannot be), or removed,
+// each in one step that an interrupt does not split.
+std::string output_folder(const std::string& name);
+bool put_claimed_in_place(whole_output& out);
+void remove_claimed(whole_output& out);
+
 // Opens the resolved output for writing in `mode` ("wb", or "w" for text).  A regular file is
 // tested for writing as opening it would test it, then a new file is claimed beside its
 // target (named after `tool` and the process), with the target's permission bits where it

@@ -51,14 +51,6 @@ bool is_descriptor_name(const std::string& name)
     return false;
 }
 
-// The folder part of `name` with its last slash ("" for a bare name), and the rest.
-std::string folder_of(const std::string& name)
-{
-    size_t slash = name.rfind('/');
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
-std::string leaf_of(const std::string& name) { return name.substr(folder_of(name).size()); }
 
 // Begins a change of the held names with the interrupts blocked; before the first name is
 // held, the interrupts get the handler.
@@ -110,7 +102,7 @@ void unhold(const whole_output& out)
 int claim(whole_output& out, const char* tool)
 {
     const std::string stem =
-        folder_of(out.target) + "." + tool + "-" + std::to_string(long(getpid())) + "-";
+        output_folder(out.target) + "." + tool + "-" + std::to_string(long(getpid())) + "-";
     for (int n = 0; n < MAX_CLAIM_TRIES; n++) {
         out.claimed = stem + std::to_string(n) + ".tmp";
         begin_change();
@@ -126,6 +118,12 @@ int claim(whole_output& out, const char* tool)
 }
 
 }  // namespace
+
+std::string output_folder(const std::string& name)
+{
+    size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
 
 void resolve_output(const char* name, whole_output& out)
 {
@@ -143,23 +141,13 @@ void resolve_output(const char* name, whole_output& out)
             return;
         }
         text.resize(size_t(n));
-        out.target = text[0] == '/' ? text : folder_of(out.target) + text;
+        out.target = text[0] == '/' ? text : output_folder(out.target) + text;
         out.in_place = is_descriptor_name(text) || is_descriptor_name(out.target);
     }
     if (!out.in_place) {
         struct stat st;
         if (lstat(out.target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) out.in_place = true;
     }
-}
-
-bool same_output(const whole_output& a, const whole_output& b)
-{
-    if (same_file(a.target.c_str(), b.target.c_str())) return true;
-    std::string fa = folder_of(a.target), fb = folder_of(b.target);
-    if (fa.empty()) fa = ".";
-    if (fb.empty()) fb = ".";
-    return same_name(leaf_of(a.target).c_str(), leaf_of(b.target).c_str()) &&
-           same_file(fa.c_str(), fb.c_str());
 }
 
 std::FILE* open_whole_output(whole_output& out, const char* mode, const char* tool)
@@ -191,32 +179,19 @@ std::FILE* open_whole_output(whole_output& out, const char* mode, const char* to
     return f;
 }
 
-bool keep_outputs(whole_output* outs, int count)
+bool put_claimed_in_place(whole_output& out)
 {
-    for (int i = 0; i < count; i++) {
-        whole_output& out = outs[i];
-        if (out.claimed.empty()) continue;
-        begin_change();
-        bool renamed = rename(out.claimed.c_str(), out.target.c_str()) == 0;
-        if (renamed) {
-            unhold(out);
-            out.claimed.clear();
-        }
-        end_change();
-        if (!renamed) return false;
-    }
-    return true;
+    begin_change();
+    bool renamed = rename(out.claimed.c_str(), out.target.c_str()) == 0;
+    if (renamed) unhold(out);
+    end_change();
+    return renamed;
 }
 
-void drop_outputs(whole_output* outs, int count)
+void remove_claimed(whole_output& out)
 {
-    for (int i = 0; i < count; i++) {
-        whole_output& out = outs[i];
-        if (out.claimed.empty()) continue;
-        begin_change();
-        unlink(out.claimed.c_str());
-        unhold(out);
-        out.claimed.clear();
-        end_change();
-    }
+    begin_change();
+    unlink(out.claimed.c_str());
+    unhold(out);
+    end_change();
 }

@@ -41,15 +41,6 @@ BOOL WINAPI on_console_event(DWORD)
 
 bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
-// The folder part of `name` with its last separator ("" for a bare name), and the rest.
-std::string folder_of(const std::string& name)
-{
-    size_t end = name.size();
-    while (end > 0 && !is_separator(name[end - 1])) end--;
-    return name.substr(0, end);
-}
-
-std::string leaf_of(const std::string& name) { return name.substr(folder_of(name).size()); }
 
 HANDLE open_existing(const std::wstring& name, DWORD access, DWORD share)
 {
@@ -94,7 +85,7 @@ void unhold(const std::wstring& name)
 HANDLE claim(whole_output& out, const char* tool)
 {
     const unsigned long pid = GetCurrentProcessId();
-    const std::string stem = folder_of(out.target) + "." + tool + "-" + std::to_string(pid) + "-";
+    const std::string stem = output_folder(out.target) + "." + tool + "-" + std::to_string(pid) + "-";
     for (int n = 0; n < MAX_CLAIM_TRIES; n++) {
         out.claimed = stem + std::to_string(n) + ".tmp";
         std::wstring wide = to_utf16(out.claimed);
@@ -112,6 +103,13 @@ HANDLE claim(whole_output& out, const char* tool)
 }
 
 }  // namespace
+
+std::string output_folder(const std::string& name)
+{
+    size_t end = name.size();
+    while (end > 0 && !is_separator(name[end - 1])) end--;
+    return name.substr(0, end);
+}
 
 void resolve_output(const char* name, whole_output& out)
 {
@@ -137,16 +135,6 @@ void resolve_output(const char* name, whole_output& out)
         out.in_place = true;
     else
         out.target = to_utf8(buffer, n);
-}
-
-bool same_output(const whole_output& a, const whole_output& b)
-{
-    if (same_file(a.target.c_str(), b.target.c_str())) return true;
-    std::string fa = folder_of(a.target), fb = folder_of(b.target);
-    if (fa.empty()) fa = ".";
-    if (fb.empty()) fb = ".";
-    return same_name(leaf_of(a.target).c_str(), leaf_of(b.target).c_str()) &&
-           same_file(fa.c_str(), fb.c_str());
 }
 
 std::FILE* open_whole_output(whole_output& out, const char* mode, const char* tool)
@@ -192,33 +180,22 @@ std::FILE* open_whole_output(whole_output& out, const char* mode, const char* to
     return f;
 }
 
-bool keep_outputs(whole_output* outs, int count)
+bool put_claimed_in_place(whole_output& out)
 {
-    for (int i = 0; i < count; i++) {
-        whole_output& out = outs[i];
-        if (out.claimed.empty()) continue;
-        std::wstring wide = to_utf16(out.claimed);
-        begin_change();
-        bool renamed = MoveFileExW(wide.c_str(), to_utf16(out.target).c_str(),
-                                   MOVEFILE_REPLACE_EXISTING) != 0;
-        if (renamed) unhold(wide);
-        end_change();
-        if (!renamed) return false;
-        out.claimed.clear();
-    }
-    return true;
+    std::wstring wide = to_utf16(out.claimed);
+    begin_change();
+    bool renamed =
+        MoveFileExW(wide.c_str(), to_utf16(out.target).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (renamed) unhold(wide);
+    end_change();
+    return renamed;
 }
 
-void drop_outputs(whole_output* outs, int count)
+void remove_claimed(whole_output& out)
 {
-    for (int i = 0; i < count; i++) {
-        whole_output& out = outs[i];
-        if (out.claimed.empty()) continue;
-        std::wstring wide = to_utf16(out.claimed);
-        begin_change();
-        DeleteFileW(wide.c_str());
-        unhold(wide);
-        end_change();
-        out.claimed.clear();
-    }
+    std::wstring wide = to_utf16(out.claimed);
+    begin_change();
+    DeleteFileW(wide.c_str());
+    unhold(wide);
+    end_change();
 }

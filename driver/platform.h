@@ -100,13 +100,18 @@ plat_claim plat_watch_output(const std::string& path, bool claim);
 // pass left it.  In one step that an interrupt does not split.
 void plat_end_watch(bool failed);
 
-// Was the file at a watched name begun by the pass: `now` its state (links followed),
-// `existed` and `before` its state when the watch began?  Shared by both hosts' halves and
-// their interrupt handlers; allocates nothing.
-inline bool output_begun(bool exists_now, const plat_file_stamp& now, bool existed,
-                         const plat_file_stamp& before)
+// Does a watched output go: `exists`, `regular` and `now` its state at the end (links
+// followed), `existed`, `claimed` and `before` what the watch found when it began, `failed`
+// after a failed pass or at an interrupt?  A regular file that the pass began to write (not
+// there before, or changed since) goes after a failure; a claimed file left as made goes in any
+// case.  Shared by both hosts' halves and their interrupt handlers; allocates nothing.
+inline bool watched_output_goes(bool exists, bool regular, const plat_file_stamp& now,
+                                bool existed, bool claimed, const plat_file_stamp& before,
+                                bool failed)
 {
-    return exists_now && (!existed || !(now == before));
+    if (!exists || !regular) return false;
+    if (claimed && now == before) return true;
+    return failed && (!existed || !(now == before));
 }
 
 // The host's names: is `name` absolute (found from no folder), and is `c` a character that

@@ -157,14 +157,16 @@ bool followed_stamp(const char* path, plat_file_stamp& stamp, bool& regular)
     return true;
 }
 
-// Removes the watched output if the pass began to write it (platform.h).  Async-signal-safe.
-void remove_begun_output()
+// Removes the watched output when it goes (platform.h): `failed` after a failed pass or at an
+// interrupt. Async-signal-safe.
+void remove_watched_output(bool failed)
 {
     plat_file_stamp now;
     bool regular = false;
     if (!watched_output) return;
     bool exists = followed_stamp(watched_output, now, regular);
-    if (regular && output_begun(exists, now, watched_existed, watched_before))
+    if (watched_output_goes(exists, regular, now, watched_existed, watched_claimed, watched_before,
+                            failed))
         unlink(watched_output);
 }
 
@@ -187,7 +189,7 @@ void remove_begun_output()
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    remove_begun_output();
+    remove_watched_output(true);
     held_remove_all(held, remove_held_name);
     end_by_signal(sig);
 }
@@ -682,13 +684,7 @@ void plat_end_watch(bool failed)
     char* name;
     {
         held_change change;
-        plat_file_stamp now;
-        bool regular = false;
-        bool exists = followed_stamp(watched_output, now, regular);
-        bool claimed_untouched = watched_claimed && exists && now == watched_before;
-        if (regular && (claimed_untouched ||
-                        (failed && output_begun(exists, now, watched_existed, watched_before))))
-            unlink(watched_output);
+        remove_watched_output(failed);
         name = watched_output;
         watched_output = nullptr;
     }

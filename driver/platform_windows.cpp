@@ -167,14 +167,16 @@ bool followed_stamp(const char* path, plat_file_stamp& stamp, bool& regular)
     return true;
 }
 
-// Removes the watched output if the pass began to write it (platform.h).  Under `lock`.
-void remove_begun_output()
+// Removes the watched output when it goes (platform.h): `failed` after a failed pass or at an
+// interrupt. Under `lock`.
+void remove_watched_output(bool failed)
 {
     plat_file_stamp now;
     bool regular = false;
     if (!watched_output) return;
     bool exists = followed_stamp(watched_output, now, regular);
-    if (regular && output_begun(exists, now, watched_existed, watched_before))
+    if (watched_output_goes(exists, regular, now, watched_existed, watched_claimed, watched_before,
+                            failed))
         remove_held_name(watched_output);
 }
 
@@ -190,7 +192,7 @@ BOOL WINAPI on_console_event(DWORD event)
         WaitForSingleObject(running_child, INFINITE);
     }
     wait_for_job();
-    remove_begun_output();
+    remove_watched_output(true);
     held_remove_all(held, remove_held_name);
     restore_console_output();
     ExitProcess(STATUS_OF_CTRL_C);
@@ -418,15 +420,7 @@ void plat_end_watch(bool failed)
 {
     EnterCriticalSection(&lock);
     char* name = watched_output;
-    if (name) {
-        plat_file_stamp now;
-        bool regular = false;
-        bool exists = followed_stamp(name, now, regular);
-        bool claimed_untouched = watched_claimed && exists && now == watched_before;
-        if (regular && (claimed_untouched ||
-                        (failed && output_begun(exists, now, watched_existed, watched_before))))
-            remove_held_name(name);
-    }
+    remove_watched_output(failed);
     watched_output = nullptr;
     LeaveCriticalSection(&lock);
     delete[] name;

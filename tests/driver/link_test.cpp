@@ -54,7 +54,7 @@ TEST_F(Link, CommandPerTarget)
     }
 }
 
-TEST_F(Link, LinkerOptionWarnings)
+TEST_F(Link, LinkerOptionAndUnreadInputWarnings)
 {
     const warning_case cases[] = {
         {{"-Mc", "-c", "-L/foo", "x.c", "-s", "-Q", "-lm", "-X-m", "-sx"},
@@ -77,27 +77,8 @@ TEST_F(Link, LinkerOptionWarnings)
         {{"-Mn", "-X-s-", "-X-y", "-Xfoo", "-X-zq", "-Q", "x.c"},
          "warning: unknown option -zq passed to linker.\n"
          "warning: unknown option -Q passed to linker.\n"},
-    };
-    put("x.c");
-    for (const warning_case& c : cases) {
-        std::string label;
-        for (const std::string& a : c.args) label += a + " ";
-        SCOPED_TRACE(label);
-        run_result r = vek(c.args);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, 0);
-    }
-    // An unknown option still reaches the linker.
-    log();
-    vek({"-Mn", "x.c", "-Q"});
-    EXPECT_EQ(last_line(log()), at_prefix("brun.exe -y -i -LC:\\tools/lib -0 -C0 $$00002$ -Q -lc"));
-}
-
-// In a run that does not link, each named input that no pass reads makes nothing: one warning
-// each, for every target, and the status stays.  A link reads them all.
-TEST_F(Link, UnreadInputWarnings)
-{
-    const warning_case cases[] = {
+        // In a run that does not link, each named input that no pass reads makes nothing: one
+        // warning each, for every target.  A link reads them all.
         {{"-c", "prog.cpp"}, "warning: input file prog.cpp unused.\n"},
         {{"-c", "nosuch.cpp"}, "warning: input file nosuch.cpp unused.\n"},
         {{"-c", "-I", "inc", "x.c"}, "warning: input file inc unused.\n"},
@@ -118,6 +99,10 @@ TEST_F(Link, UnreadInputWarnings)
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, 0);
     }
+    // An unknown option still reaches the linker.
+    log();
+    vek({"-Mn", "x.c", "-Q"});
+    EXPECT_EQ(last_line(log()), at_prefix("brun.exe -y -i -LC:\\tools/lib -0 -C0 $$00002$ -Q -lc"));
 }
 
 TEST_F(Link, FailedLinkAndSkippedLink)

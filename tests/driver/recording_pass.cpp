@@ -107,14 +107,11 @@ std::string file_text(const std::string& path)
 std::string with_headers(const std::string& text, const std::string& from,
                          const std::vector<std::string>& folders, int depth)
 {
+    const std::string directive = "#include ";
     std::string out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end + 1;
+    for (size_t start = 0, end; start < text.size(); start = end) {
+        end = std::min(text.find('\n', start), text.size() - 1) + 1;  // after the line's end
         std::string line = text.substr(start, end - start);
-        start = end;
-        const std::string directive = "#include ";
         if (depth > 16 || line.compare(0, directive.size(), directive) != 0 ||
             line.size() < directive.size() + 2) {
             out += line;
