@@ -75,6 +75,11 @@ inline bool plat_file_untouched(const std::string& path, const plat_file_stamp& 
 // plat_release_file: an interrupt removes the held files in the order held_files.h gives.
 enum plat_claim { CLAIM_MADE, CLAIM_TAKEN, CLAIM_FAILED };  // taken: the name exists
 plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp);
+// Claims a name as plat_claim_file does (without a stamp) and writes `text` into the new file
+// through the claim's own handle, so that the file is opened once; `written` tells whether all
+// of it was written and the file closed without error.  A file made but not written is still
+// held, for plat_release_file.
+plat_claim plat_claim_written(const std::string& path, const std::string& text, bool& written);
 // Why the last claim failed (CLAIM_FAILED), in the host's words.
 std::string plat_claim_error();
 // Stops holding a claimed file and, with `remove`, removes it, in one step that an interrupt

@@ -646,6 +646,34 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp)
     return result;
 }
 
+plat_claim plat_claim_written(const std::string& path, const std::string& text, bool& written)
+{
+    written = false;
+    char* copy = held_copy(path);
+    int fd;
+    {
+        held_change change;
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            held_add(held, copy);
+        else
+            claim_errno = errno;
+    }
+    if (fd < 0) {
+        delete[] copy;
+        return claim_errno == EEXIST ? CLAIM_TAKEN : CLAIM_FAILED;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    written = close(fd) == 0 && done == text.size();
+    return CLAIM_MADE;
+}
+
 bool plat_release_file(const std::string& path, bool remove)
 {
     size_t k = held_place(held, path);

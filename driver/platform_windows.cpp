@@ -367,6 +367,40 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp)
     return result;
 }
 
+plat_claim plat_claim_written(const std::string& path, const std::string& text, bool& written)
+{
+    written = false;
+    char* copy = held_copy(path);
+    std::wstring wide_path = to_utf16(path);
+    EnterCriticalSection(&lock);
+    HANDLE h = CreateFileW(wide_path.c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    plat_claim result = CLAIM_MADE;
+    if (h == INVALID_HANDLE_VALUE) {
+        claim_error = GetLastError();
+        // Whatever holds the name (a file, a folder, a link) belongs to someone else.
+        result = GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES ? CLAIM_TAKEN
+                                                                                 : CLAIM_FAILED;
+    } else {
+        held_add(held, copy);
+    }
+    LeaveCriticalSection(&lock);
+    if (result != CLAIM_MADE) {
+        delete[] copy;
+        return result;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        DWORD chunk = DWORD(text.size() - done < 0x10000000 ? text.size() - done : 0x10000000);
+        DWORD n = 0;
+        if (!WriteFile(h, text.data() + done, chunk, &n, nullptr) || n == 0) break;
+        done += n;
+    }
+    written = CloseHandle(h) != 0 && done == text.size();
+    return CLAIM_MADE;
+}
+
 bool plat_release_file(const std::string& path, bool remove)
 {
     size_t k = held_place(held, path);
