@@ -390,7 +390,6 @@ bool claim_beside(const std::string& name, const std::string& rule, std::string&
             continue;
         bool written;
         plat_claim c = plat_claim_written(claimed, rule, written);
-        if (c == CLAIM_MADE && !written) plat_release_file(claimed, true);
         if (c == CLAIM_MADE) return written;
         if (c == CLAIM_FAILED) return false;
     }
@@ -493,9 +492,9 @@ bool start_dependency_file(const input_file& entry, const char* passes, bool def
 void finish_dependency_files()
 {
     for (const claimed_rule& c : claimed_rules) {
-        if (run.error_count == 0 && plat_release_renamed(c.claimed, c.name)) continue;
+        if (run.error_count == 0 && plat_release_written(c.claimed, c.name)) continue;
         if (run.error_count == 0) failed(MSG_DEPS_CANNOT_WRITE, c.name);
-        plat_release_file(c.claimed, true);
+        plat_release_written(c.claimed, "");
     }
     claimed_rules.clear();
 }

@@ -38,6 +38,7 @@ struct lock_setup {
 } lock_setup_once;
 HANDLE running_child = nullptr;  // the program plat_run waits for
 held_list held;  // claimed files still held
+held_list held_written;  // files of plat_claim_written still held
 // The watched final output (plat_watch_output), or null; whether it was there when the watch
 // began, whether the watch's claim made it, and its state then, links followed.
 char* watched_output = nullptr;
@@ -195,6 +196,7 @@ BOOL WINAPI on_console_event(DWORD event)
     wait_for_job();
     remove_begun_output();
     held_remove_all(held, remove_held_name);
+    held_remove_all(held_written, remove_held_name);
     restore_console_output();
     ExitProcess(STATUS_OF_CTRL_C);
     return TRUE;
@@ -383,7 +385,7 @@ plat_claim plat_claim_written(const std::string& path, const std::string& text, 
         result = GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES ? CLAIM_TAKEN
                                                                                  : CLAIM_FAILED;
     } else {
-        held_add(held, copy);
+        held_add(held_written, copy);
     }
     LeaveCriticalSection(&lock);
     if (result != CLAIM_MADE) {
@@ -398,7 +400,23 @@ plat_claim plat_claim_written(const std::string& path, const std::string& text, 
         done += n;
     }
     written = CloseHandle(h) != 0 && done == text.size();
+    if (!written) plat_release_written(path, "");
     return CLAIM_MADE;
+}
+
+bool plat_release_written(const std::string& path, const std::string& to)
+{
+    size_t k = held_place(held_written, path);
+    std::wstring wide_path = to_utf16(path), wide_to = to_utf16(to);
+    char* name = nullptr;
+    EnterCriticalSection(&lock);
+    bool done = to.empty() ? DeleteFileW(wide_path.c_str()) != 0
+                           : MoveFileExW(wide_path.c_str(), wide_to.c_str(),
+                                         MOVEFILE_REPLACE_EXISTING) != 0;
+    if (done || to.empty()) name = held_drop(held_written, k);
+    LeaveCriticalSection(&lock);
+    delete[] name;
+    return done;
 }
 
 bool plat_release_file(const std::string& path, bool remove)
