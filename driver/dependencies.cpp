@@ -55,6 +55,9 @@ struct claimed_rule {
 
 std::unordered_map<std::string, scanned_file> scanned;  // every name tried in this run
 std::vector<claimed_rule> claimed_rules;
+// name_key of every name compared in this run: the driver never changes its current folder, so
+// a name's key holds for the whole run, and the headers all sources share are keyed once.
+std::unordered_map<std::string, std::string> name_keys;
 
 bool is_blank(char c)
 {
@@ -65,8 +68,13 @@ bool read_text(const std::string& path, std::string& text)
 {
     std::FILE* f = open_file(path.c_str(), "rb");
     if (!f) return false;
+    // Read straight into our buffer: the stream's own would cost a status call and a read more.
+    std::setvbuf(f, nullptr, _IONBF, 0);
     char buf[8192];
-    for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, got);
+    for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) {
+        text.append(buf, got);
+        if (got < sizeof buf) break;  // a short count is the end of the file or an error
+    }
     bool ok = !std::ferror(f);  // a folder opens, but cannot be read
     std::fclose(f);
     return ok;
@@ -353,9 +361,24 @@ bool make_rule(const input_file& entry, const std::vector<std::string>& listed, 
     return true;
 }
 
-// A name for the rule beside the dependency file, claimed for this run; false when none can be
-// made there.  A name that is an input or the -o output is never claimed.
-bool claim_beside(const std::string& name, std::string& claimed)
+// The name's name_key, worked out once in a run.
+const std::string& key_of(const std::string& name)
+{
+    auto known = name_keys.find(name);
+    if (known != name_keys.end()) return known->second;
+    return name_keys.emplace(name, name_key(name.c_str())).first->second;
+}
+
+// same_name, with the keys of the run.
+bool same_spelling(const std::string& a, const std::string& b)
+{
+    return a == b || key_of(a) == key_of(b);
+}
+
+// A name for the rule beside the dependency file, claimed for this run and holding the rule;
+// false when none can be made or written there.  A name that is an input or the -o output is
+// never claimed.
+bool claim_beside(const std::string& name, const std::string& rule, std::string& claimed)
 {
     const driver_settings& s = settings;
     for (int n = 0; n < CLAIM_TRIES; n++) {
@@ -365,8 +388,9 @@ bool claim_beside(const std::string& name, std::string& claimed)
         if (is_named_input_name(claimed) ||
             (s.has_output && same_name(s.output_name.c_str(), claimed.c_str())))
             continue;
-        plat_claim c = plat_claim_file(claimed, nullptr);
-        if (c == CLAIM_MADE) return true;
+        bool written;
+        plat_claim c = plat_claim_written(claimed, rule, written);
+        if (c == CLAIM_MADE) return written;
         if (c == CLAIM_FAILED) return false;
     }
     return false;
@@ -380,29 +404,44 @@ std::string last_part(const std::string& name)
     return name.substr(k);
 }
 
+// The identity of a dependency file, looked up the first time a comparison needs it: a name
+// that does not exist reaches no other file, so then the names are only compared as spelt.
+struct identity_once {
+    const std::string& name;
+    bool looked_up = false;
+    bool exists = false;
+    file_id id;
+
+    explicit identity_once(const std::string& file) : name(file) {}
+
+    // Does `other` lead to the same existing file by another path or a link?
+    bool reached_by(const std::string& other)
+    {
+        if (!looked_up) {
+            looked_up = true;
+            exists = file_identity(name.c_str(), id);
+        }
+        file_id other_id;
+        return exists && file_identity(other.c_str(), other_id) && other_id == id;
+    }
+};
+
 // Is the dependency file `name` one the command reads or the user named: a named input, the -o
 // output, or the source or a header it lists?  A listed file is compared by identity where its
 // last part is the same, which another path or a link to it keeps.
 bool is_read_or_named(const std::string& name, const std::vector<std::string>& listed)
 {
     const driver_settings& s = settings;
-    if (is_named_input(name) || (s.has_output && same_file(s.output_name.c_str(), name.c_str())))
+    if (is_named_input(name)) return true;
+    identity_once identity(name);
+    if (s.has_output && (same_spelling(s.output_name, name) || identity.reached_by(s.output_name)))
         return true;
     std::string part = last_part(name);
     for (const std::string& file : listed) {
-        if (same_name(file.c_str(), name.c_str())) return true;
-        if (same_name(last_part(file).c_str(), part.c_str()) && same_file(file.c_str(), name.c_str()))
-            return true;
+        if (same_spelling(file, name)) return true;
+        if (same_spelling(last_part(file), part) && identity.reached_by(file)) return true;
     }
     return false;
-}
-
-bool write_claimed(const std::string& claimed, const std::string& rule)
-{
-    std::FILE* f = open_file(claimed.c_str(), "wb");
-    if (!f) return false;
-    bool written = std::fwrite(rule.data(), 1, rule.size(), f) == rule.size();
-    return std::fclose(f) == 0 && written;
 }
 
 bool failed(const char* format, const std::string& a, const std::string& b = "")
@@ -445,11 +484,7 @@ bool start_dependency_file(const input_file& entry, const char* passes, bool def
     if (!make_rule(entry, listed, rule, bad)) return failed(MSG_DEPS_LINE_BREAK, bad, name);
     if (is_read_or_named(name, listed)) return failed(MSG_OVERWRITE, name);
     std::string claimed;
-    if (!claim_beside(name, claimed)) return failed(MSG_DEPS_CANNOT_WRITE, name);
-    if (!write_claimed(claimed, rule)) {
-        plat_release_file(claimed, true);
-        return failed(MSG_DEPS_CANNOT_WRITE, name);
-    }
+    if (!claim_beside(name, rule, claimed)) return failed(MSG_DEPS_CANNOT_WRITE, name);
     claimed_rules.push_back({claimed, name});
     return true;
 }
@@ -457,9 +492,9 @@ bool start_dependency_file(const input_file& entry, const char* passes, bool def
 void finish_dependency_files()
 {
     for (const claimed_rule& c : claimed_rules) {
-        if (run.error_count == 0 && plat_release_renamed(c.claimed, c.name)) continue;
+        if (run.error_count == 0 && plat_release_written(c.claimed, c.name)) continue;
         if (run.error_count == 0) failed(MSG_DEPS_CANNOT_WRITE, c.name);
-        plat_release_file(c.claimed, true);
+        plat_release_written(c.claimed, "");
     }
     claimed_rules.clear();
 }

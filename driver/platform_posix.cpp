@@ -56,6 +56,7 @@ const long long NOTICE_NS = 1000000000;
 volatile sig_atomic_t running_child = 0;  // the program plat_run waits for; 0 when none
 volatile sig_atomic_t running_group = 0;  // its process group, until no process is left in it
 held_list held;  // claimed files still held
+held_list held_written;  // files of plat_claim_written still held
 // The watched final output (plat_watch_output), or null; whether it was there when the watch
 // began (not when it was claimed) and its state then, links followed.
 char* watched_output = nullptr;
@@ -191,6 +192,7 @@ void remove_watched_output(bool failed)
     }
     remove_watched_output(true);
     held_remove_all(held, remove_held_name);
+    held_remove_all(held_written, remove_held_name);
     end_by_signal(sig);
 }
 
@@ -629,6 +631,49 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp)
     }
     if (result != CLAIM_MADE) delete[] copy;
     return result;
+}
+
+plat_claim plat_claim_written(const std::string& path, const std::string& text, bool& written)
+{
+    written = false;
+    char* copy = held_copy(path);
+    int fd;
+    {
+        held_change change;
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            held_add(held_written, copy);
+        else
+            claim_errno = errno;
+    }
+    if (fd < 0) {
+        delete[] copy;
+        return claim_errno == EEXIST ? CLAIM_TAKEN : CLAIM_FAILED;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    written = close(fd) == 0 && done == text.size();
+    if (!written) plat_release_written(path, "");
+    return CLAIM_MADE;
+}
+
+bool plat_release_written(const std::string& path, const std::string& to)
+{
+    size_t k = held_place(held_written, path);
+    char* name = nullptr;
+    bool done;
+    {
+        held_change change;
+        done = to.empty() ? unlink(path.c_str()) == 0 : rename(path.c_str(), to.c_str()) == 0;
+        if (done || to.empty()) name = held_drop(held_written, k);
+    }
+    delete[] name;
+    return done;
 }
 
 bool plat_release_file(const std::string& path, bool remove)

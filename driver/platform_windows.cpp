@@ -37,6 +37,7 @@ struct lock_setup {
 } lock_setup_once;
 HANDLE running_child = nullptr;  // the program plat_run waits for
 held_list held;  // claimed files still held
+held_list held_written;  // files of plat_claim_written still held
 // The watched final output (plat_watch_output), or null; whether it was there when the watch
 // began, whether the watch's claim made it, and its state then, links followed.
 char* watched_output = nullptr;
@@ -194,6 +195,7 @@ BOOL WINAPI on_console_event(DWORD event)
     wait_for_job();
     remove_watched_output(true);
     held_remove_all(held, remove_held_name);
+    held_remove_all(held_written, remove_held_name);
     restore_console_output();
     ExitProcess(STATUS_OF_CTRL_C);
     return TRUE;
@@ -362,6 +364,56 @@ plat_claim plat_claim_file(const std::string& path, plat_file_stamp* stamp)
     LeaveCriticalSection(&lock);
     if (result != CLAIM_MADE) delete[] copy;
     return result;
+}
+
+plat_claim plat_claim_written(const std::string& path, const std::string& text, bool& written)
+{
+    written = false;
+    char* copy = held_copy(path);
+    std::wstring wide_path = to_utf16(path);
+    EnterCriticalSection(&lock);
+    HANDLE h = CreateFileW(wide_path.c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    plat_claim result = CLAIM_MADE;
+    if (h == INVALID_HANDLE_VALUE) {
+        claim_error = GetLastError();
+        // Whatever holds the name (a file, a folder, a link) belongs to someone else.
+        result = GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES ? CLAIM_TAKEN
+                                                                                 : CLAIM_FAILED;
+    } else {
+        held_add(held_written, copy);
+    }
+    LeaveCriticalSection(&lock);
+    if (result != CLAIM_MADE) {
+        delete[] copy;
+        return result;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        DWORD chunk = DWORD(text.size() - done < 0x10000000 ? text.size() - done : 0x10000000);
+        DWORD n = 0;
+        if (!WriteFile(h, text.data() + done, chunk, &n, nullptr) || n == 0) break;
+        done += n;
+    }
+    written = CloseHandle(h) != 0 && done == text.size();
+    if (!written) plat_release_written(path, "");
+    return CLAIM_MADE;
+}
+
+bool plat_release_written(const std::string& path, const std::string& to)
+{
+    size_t k = held_place(held_written, path);
+    std::wstring wide_path = to_utf16(path), wide_to = to_utf16(to);
+    char* name = nullptr;
+    EnterCriticalSection(&lock);
+    bool done = to.empty() ? DeleteFileW(wide_path.c_str()) != 0
+                           : MoveFileExW(wide_path.c_str(), wide_to.c_str(),
+                                         MOVEFILE_REPLACE_EXISTING) != 0;
+    if (done || to.empty()) name = held_drop(held_written, k);
+    LeaveCriticalSection(&lock);
+    delete[] name;
+    return done;
 }
 
 bool plat_release_file(const std::string& path, bool remove)
