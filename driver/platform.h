@@ -92,10 +92,6 @@ std::string plat_claim_error();
 // does not split; true when it was removed.
 bool plat_release_file(const std::string& path, bool remove);
 
-// Stops holding a claimed file and renames it to `to`, replacing a file of that name, in one
-// step that an interrupt does not split (POSIX rename, Windows MoveFileExW); true when renamed.
-// The claimed file is left held when the rename fails.
-bool plat_release_renamed(const std::string& path, const std::string& to);
 
 // Watching the final output of a pass or of the link while it runs, a name the user owns: a
 // failed or interrupted run must not leave a file there that a build tool takes as finished.
@@ -111,18 +107,25 @@ plat_claim plat_watch_output(const std::string& path, bool claim);
 // pass left it.  In one step that an interrupt does not split.
 void plat_end_watch(bool failed);
 
-// Does a watched output go: `exists`, `regular` and `now` its state at the end (links
-// followed), `existed`, `claimed` and `before` what the watch found when it began, `failed`
-// after a failed pass or at an interrupt?  A regular file that the pass began to write (not
-// there before, or changed since) goes after a failure; a claimed file left as made goes in any
-// case.  Shared by both hosts' halves and their interrupt handlers; allocates nothing.
-inline bool watched_output_goes(bool exists, bool regular, const plat_file_stamp& now,
-                                bool existed, bool claimed, const plat_file_stamp& before,
-                                bool failed)
+// What a watch found when it began: whether its output was there, whether the watch's claim
+// made it, and its state then (links followed).
+struct plat_watch_start {
+    bool existed = false;
+    bool claimed = false;
+    plat_file_stamp before;
+};
+
+// Does a watched output that exists go, `regular` and `now` its state at the end (links
+// followed), `failed` after a failed pass or at an interrupt?  A regular file that the pass
+// began to write (not there before, or changed since) goes after a failure; a claimed file
+// left as made goes in any case.  Shared by both hosts' halves and their interrupt handlers;
+// allocates nothing.
+inline bool watched_output_goes(const plat_watch_start& w, bool regular,
+                                const plat_file_stamp& now, bool failed)
 {
-    if (!exists || !regular) return false;
-    if (claimed && now == before) return true;
-    return failed && (!existed || !(now == before));
+    if (!regular) return false;
+    if (w.claimed && now == w.before) return true;
+    return failed && (!w.existed || !(now == w.before));
 }
 
 // The host's names: is `name` absolute (found from no folder), and is `c` a character that

@@ -57,12 +57,9 @@ volatile sig_atomic_t running_child = 0;  // the program plat_run waits for; 0 w
 volatile sig_atomic_t running_group = 0;  // its process group, until no process is left in it
 held_list held;  // claimed files still held
 held_list held_written;  // files of plat_claim_written still held
-// The watched final output (plat_watch_output), or null; whether it was there when the watch
-// began (not when it was claimed) and its state then, links followed.
+// The watched final output (plat_watch_output), or null, and what the watch found.
 char* watched_output = nullptr;
-bool watched_existed = false;
-bool watched_claimed = false;  // made by the watch's claim
-plat_file_stamp watched_before;
+plat_watch_start watched;
 int claim_errno = 0;  // why the last claim failed
 
 // Inside a held_change an interrupt is put off: the handler notes the signal and returns, and
@@ -159,16 +156,14 @@ bool followed_stamp(const char* path, plat_file_stamp& stamp, bool& regular)
 }
 
 // Removes the watched output when it goes (platform.h): `failed` after a failed pass or at an
-// interrupt. Async-signal-safe.
+// interrupt.  Async-signal-safe.
 void remove_watched_output(bool failed)
 {
+    struct stat st;
     plat_file_stamp now;
-    bool regular = false;
-    if (!watched_output) return;
-    bool exists = followed_stamp(watched_output, now, regular);
-    if (watched_output_goes(exists, regular, now, watched_existed, watched_claimed, watched_before,
-                            failed))
-        unlink(watched_output);
+    if (!watched_output || stat(watched_output, &st) != 0) return;
+    fill_stamp(st, now);
+    if (watched_output_goes(watched, S_ISREG(st.st_mode), now, failed)) unlink(watched_output);
 }
 
 // What an interrupt does, from the handler or from the end of a held_change, with the
@@ -690,20 +685,6 @@ bool plat_release_file(const std::string& path, bool remove)
     return removed;
 }
 
-bool plat_release_renamed(const std::string& path, const std::string& to)
-{
-    size_t k = held_place(held, path);
-    char* name = nullptr;
-    bool renamed;
-    {
-        held_change change;
-        renamed = rename(path.c_str(), to.c_str()) == 0;
-        if (renamed) name = held_drop(held, k);
-    }
-    delete[] name;
-    return renamed;
-}
-
 std::string plat_claim_error()
 {
     return std::strerror(claim_errno);
@@ -715,10 +696,10 @@ plat_claim plat_watch_output(const std::string& path, bool claim)
     char* copy = held_copy(path);
     plat_claim result = CLAIM_TAKEN;
     held_change change;
-    if (claim) result = make_new(path, &watched_before);
+    if (claim) result = make_new(path, &watched.before);
     bool regular;
-    watched_claimed = result == CLAIM_MADE;
-    watched_existed = !watched_claimed && followed_stamp(path.c_str(), watched_before, regular);
+    watched.claimed = result == CLAIM_MADE;
+    watched.existed = !watched.claimed && followed_stamp(path.c_str(), watched.before, regular);
     watched_output = copy;
     return result;
 }

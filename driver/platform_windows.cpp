@@ -38,12 +38,9 @@ struct lock_setup {
 HANDLE running_child = nullptr;  // the program plat_run waits for
 held_list held;  // claimed files still held
 held_list held_written;  // files of plat_claim_written still held
-// The watched final output (plat_watch_output), or null; whether it was there when the watch
-// began, whether the watch's claim made it, and its state then, links followed.
+// The watched final output (plat_watch_output), or null, and what the watch found.
 char* watched_output = nullptr;
-bool watched_existed = false;
-bool watched_claimed = false;
-plat_file_stamp watched_before;
+plat_watch_start watched;
 DWORD claim_error = 0;  // why the last claim failed
 
 // The run's job, made at the first pass.  Every pass is put in it before it runs, so what a
@@ -169,15 +166,13 @@ bool followed_stamp(const char* path, plat_file_stamp& stamp, bool& regular)
 }
 
 // Removes the watched output when it goes (platform.h): `failed` after a failed pass or at an
-// interrupt. Under `lock`.
+// interrupt.  Under `lock`.
 void remove_watched_output(bool failed)
 {
     plat_file_stamp now;
     bool regular = false;
-    if (!watched_output) return;
-    bool exists = followed_stamp(watched_output, now, regular);
-    if (watched_output_goes(exists, regular, now, watched_existed, watched_claimed, watched_before,
-                            failed))
+    if (watched_output && followed_stamp(watched_output, now, regular) &&
+        watched_output_goes(watched, regular, now, failed))
         remove_held_name(watched_output);
 }
 
@@ -428,20 +423,6 @@ bool plat_release_file(const std::string& path, bool remove)
     return removed;
 }
 
-bool plat_release_renamed(const std::string& path, const std::string& to)
-{
-    size_t k = held_place(held, path);
-    std::wstring wide_path = to_utf16(path), wide_to = to_utf16(to);
-    char* name = nullptr;
-    EnterCriticalSection(&lock);
-    bool renamed =
-        MoveFileExW(wide_path.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    if (renamed) name = held_drop(held, k);
-    LeaveCriticalSection(&lock);
-    delete[] name;
-    return renamed;
-}
-
 std::string plat_claim_error()
 {
     return last_error_text(claim_error);
@@ -459,10 +440,10 @@ plat_claim plat_watch_output(const std::string& path, bool claim)
         return result;
     }
     EnterCriticalSection(&lock);
-    if (claim) result = make_new(wide_path, &watched_before);
+    if (claim) result = make_new(wide_path, &watched.before);
     bool regular;
-    watched_claimed = result == CLAIM_MADE;
-    watched_existed = !watched_claimed && followed_stamp(path.c_str(), watched_before, regular);
+    watched.claimed = result == CLAIM_MADE;
+    watched.existed = !watched.claimed && followed_stamp(path.c_str(), watched.before, regular);
     watched_output = copy;
     LeaveCriticalSection(&lock);
     return result;
