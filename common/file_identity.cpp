@@ -3,32 +3,33 @@
 // file_identity_windows.cpp.
 #include "file_identity.h"
 
+#include <utility>
 #include <vector>
 
 std::string join_clean(const std::string& root, const std::string& rest, char sep,
                        const char* seps)
 {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= rest.size()) {
+    std::string out = root;
+    out.reserve(root.size() + rest.size());
+    // Where each component kept so far begins in `out` (its separator included), and whether it
+    // is a ".." that a relative name keeps.
+    std::vector<std::pair<size_t, bool>> kept;
+    for (size_t start = 0; start <= rest.size();) {
         size_t end = rest.find_first_of(seps, start);
         if (end == std::string::npos) end = rest.size();
-        std::string part = rest.substr(start, end - start);
-        if (part == "..") {
+        size_t length = end - start;
+        bool dot = length == 1 && rest[start] == '.';
+        bool up = length == 2 && rest[start] == '.' && rest[start + 1] == '.';
+        if (up && !kept.empty() && !kept.back().second) {
+            out.resize(kept.back().first);
+            kept.pop_back();
+        } else if (length > 0 && !dot && !(up && !root.empty())) {
             // Above a relative name's start, ".." stays: only a root stops it.
-            if (!parts.empty() && parts.back() != "..")
-                parts.pop_back();
-            else if (root.empty())
-                parts.push_back(part);
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
+            kept.emplace_back(out.size(), up);
+            if (out.size() > root.size()) out += sep;
+            out.append(rest, start, length);
         }
         start = end + 1;
-    }
-    std::string out = root;
-    for (size_t k = 0; k < parts.size(); k++) {
-        if (k > 0) out += sep;
-        out += parts[k];
     }
     return out;
 }

@@ -20,9 +20,10 @@ inline bool operator==(const file_id& a, const file_id& b)
 bool file_identity(const char* path, file_id& id);
 
 // The spelling of a name as the file system reads it, which two names share exactly when
-// same_name holds: a relative name taken against the current folder, "." and empty components
-// dropped, ".." taken against its parent, and on Windows either slash a backslash and the case
-// folded.  Nothing is looked up, so it serves names that do not exist yet.
+// same_name holds: "." and empty components dropped, ".." taken against its parent, a name
+// taken against the current folder (POSIX: keyed relative to it when below it), and on Windows
+// either slash a backslash and the case folded.  Nothing is looked up, so it serves names that
+// do not exist yet.
 std::string name_key(const char* name);
 
 // Do two names spell the same file by the host's rules (case matters on POSIX, not on

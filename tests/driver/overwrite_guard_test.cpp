@@ -4,9 +4,44 @@
 #include <string>
 #include <vector>
 
+#include "file_identity.h"
 #include "vek_tree.h"
 
 using OverwriteGuard = VekTree;
+
+// The guards compare names that do not exist yet as the file system reads them.
+TEST(NameSpelling, NamesAreComparedAsTheFileSystemReadsThem)
+{
+    const std::string here = std::filesystem::current_path().u8string();
+    struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"x.o", "./x.o", true},
+        {"x.o", ".//x.o", true},
+        {"x.o", "sub/../x.o", true},
+        {"a/b/../../x.o", "x.o", true},
+        {"sub/x.o", "sub/./x.o/", true},
+        {"x.o", "sub/x.o", false},
+        {"../x.o", "x.o", false},
+        {"../../x.o", "../x.o", false},
+        {"/x.o", "/../x.o", true},
+#ifdef _WIN32
+        {"sub\\x.o", "sub/x.o", true},
+        {"X.O", "x.o", true},
+#else
+        {"X.O", "x.o", false},
+#endif
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(same_name(c.a, c.b), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(name_key(c.a) == name_key(c.b), c.same) << c.a << " " << c.b;
+    }
+    EXPECT_TRUE(same_name((here + "/x.o").c_str(), "x.o"));
+    EXPECT_TRUE(same_name((here + "/sub/../x.o").c_str(), "./x.o"));
+    EXPECT_FALSE(same_name((here + "/../x.o").c_str(), "x.o"));
+}
 
 TEST_F(OverwriteGuard, NoPassWritesOverAnInput)
 {
