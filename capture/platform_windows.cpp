@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "file_identity_windows.h"
+#include "process_job_windows.h"
 #include "quote_argument.h"
 #include "utf8_names.h"
 
@@ -25,23 +26,15 @@ CRITICAL_SECTION lock;
 HANDLE running_child = nullptr;  // the command being waited for
 std::string held_file;           // the file being made; empty when none
 
-// The helper's job, made at the first start.  The command joins it before its first
-// instruction, so whatever the command starts (a wrapper's real program, a program left in the
-// background) is in it too, as in a process group on POSIX; all of it ends when the helper
-// ends.  It stays null under an outer job that allows no job inside (Windows before 8): the
-// command then runs on its own.
-HANDLE job = nullptr;
-bool without_job = false;
+// The helper's job (process_job_windows.h), made at the first start: whatever the command
+// starts (a wrapper's real program, a program left in the background) is in it too, as in a
+// process group on POSIX.
+process_job job;
 
 // Waits until no process of the job is left.
 void wait_for_job()
 {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
-    while (job &&
-           QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info,
-                                     sizeof info, nullptr) &&
-           info.ActiveProcesses > 0)
-        Sleep(JOB_POLL_MS);
+    while (process_job_busy(job)) Sleep(JOB_POLL_MS);
 }
 
 // The command gets the console event itself.  The helper ends the rest of its job and waits
@@ -51,7 +44,7 @@ BOOL WINAPI on_console_event(DWORD event)
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
     EnterCriticalSection(&lock);
-    if (job) TerminateJobObject(job, STATUS_OF_CTRL_C);
+    if (job.handle) TerminateJobObject(job.handle, STATUS_OF_CTRL_C);
     if (running_child) {
         TerminateProcess(running_child, STATUS_OF_CTRL_C);
         WaitForSingleObject(running_child, INFINITE);
@@ -61,39 +54,6 @@ BOOL WINAPI on_console_event(DWORD event)
     restore_console_output();
     ExitProcess(STATUS_OF_CTRL_C);
     return TRUE;
-}
-
-// Makes the job, under `lock`; false when the host refuses.
-bool make_job()
-{
-    job = CreateJobObjectW(nullptr, nullptr);
-    if (!job) return false;
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
-    std::memset(&limits, 0, sizeof limits);
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
-    if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
-                                sizeof limits))
-        return true;
-    CloseHandle(job);
-    job = nullptr;
-    return false;
-}
-
-// Puts the suspended command in the job, under `lock`.  Under an outer job that allows no job
-// inside, the command stays on its own.
-bool put_in_job(HANDLE process)
-{
-    if (!job || AssignProcessToJobObject(job, process)) return true;
-    BOOL in_job = FALSE;
-    if (GetLastError() == ERROR_ACCESS_DENIED &&
-        IsProcessInJob(GetCurrentProcess(), nullptr, &in_job) && in_job) {
-        CloseHandle(job);
-        job = nullptr;
-        without_job = true;
-        return true;
-    }
-    return false;
 }
 
 // Starts args with `out` as its standard output (and standard error when `both`); returns the
@@ -116,10 +76,11 @@ HANDLE start_onto(const std::vector<std::string>& args, HANDLE out, bool both)
     std::fflush(stdout);
     std::fflush(stderr);
     EnterCriticalSection(&lock);
-    bool started = (job || without_job || make_job()) &&
+    bool started = (job.handle || job.without || !make_process_job(job)) &&
                    CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
                                   nullptr, nullptr, &si, &pi);
-    if (started && (!put_in_job(pi.hProcess) || ResumeThread(pi.hThread) == DWORD(-1))) {
+    if (started && (!put_in_process_job(job, pi.hProcess) ||
+                    job_call_failed("ResumeThread", ResumeThread(pi.hThread) != DWORD(-1)))) {
         TerminateProcess(pi.hProcess, 1);
         WaitForSingleObject(pi.hProcess, INFINITE);
         CloseHandle(pi.hThread);

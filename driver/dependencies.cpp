@@ -55,9 +55,6 @@ struct claimed_rule {
 
 std::unordered_map<std::string, scanned_file> scanned;  // every name tried in this run
 std::vector<claimed_rule> claimed_rules;
-// name_key of every name compared in this run: the driver never changes its current folder, so
-// a name's key holds for the whole run, and the headers all sources share are keyed once.
-std::unordered_map<std::string, std::string> name_keys;
 
 bool is_blank(char c)
 {
@@ -189,12 +186,25 @@ const scanned_file& scan(const std::string& name)
     return scanned.emplace(name, std::move(f)).first->second;
 }
 
+// Where the last part of a name begins, after its folder.
+size_t last_part_start(const std::string& name)
+{
+    size_t k = name.size();
+    while (k > 0 && !plat_is_separator(name[k - 1])) k--;
+    return k;
+}
+
+// The last part of a name, after its folder.
+std::string last_part(const std::string& name)
+{
+    return name.substr(last_part_start(name));
+}
+
 // The folder part of a name ("" for a name in the current folder), without its last separator
 // unless that is all there is.
 std::string folder_of(const std::string& name)
 {
-    size_t k = name.size();
-    while (k > 0 && !plat_is_separator(name[k - 1])) k--;
+    size_t k = last_part_start(name);
     if (k == 0) return "";
     return k == 1 ? name.substr(0, 1) : name.substr(0, k - 1);
 }
@@ -289,8 +299,7 @@ std::vector<search_folder> search_folders(const char* passes, bool default_folde
 // The name with its suffix replaced by ".d", or ".d" added when it has none.
 std::string with_d_suffix(const std::string& name)
 {
-    size_t start = name.size();
-    while (start > 0 && !plat_is_separator(name[start - 1])) start--;
+    size_t start = last_part_start(name);
     size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > start) return name.substr(0, dot) + ".d";
     return name + ".d";
@@ -361,20 +370,6 @@ bool make_rule(const input_file& entry, const std::vector<std::string>& listed, 
     return true;
 }
 
-// The name's name_key, worked out once in a run.
-const std::string& key_of(const std::string& name)
-{
-    auto known = name_keys.find(name);
-    if (known != name_keys.end()) return known->second;
-    return name_keys.emplace(name, name_key(name.c_str())).first->second;
-}
-
-// same_name, with the keys of the run.
-bool same_spelling(const std::string& a, const std::string& b)
-{
-    return a == b || key_of(a) == key_of(b);
-}
-
 // A name for the rule beside the dependency file, claimed for this run and holding the rule;
 // false when none can be made or written there.  A name that is an input or the -o output is
 // never claimed.
@@ -394,14 +389,6 @@ bool claim_beside(const std::string& name, const std::string& rule, std::string&
         if (c == CLAIM_FAILED) return false;
     }
     return false;
-}
-
-// The last part of a name, after its folder.
-std::string last_part(const std::string& name)
-{
-    size_t k = name.size();
-    while (k > 0 && !plat_is_separator(name[k - 1])) k--;
-    return name.substr(k);
 }
 
 // The identity of a dependency file, looked up the first time a comparison needs it: a name
@@ -434,12 +421,13 @@ bool is_read_or_named(const std::string& name, const std::vector<std::string>& l
     const driver_settings& s = settings;
     if (is_named_input(name)) return true;
     identity_once identity(name);
-    if (s.has_output && (same_spelling(s.output_name, name) || identity.reached_by(s.output_name)))
+    if (s.has_output && (same_name(s.output_name.c_str(), name.c_str()) || identity.reached_by(s.output_name)))
         return true;
     std::string part = last_part(name);
     for (const std::string& file : listed) {
-        if (same_spelling(file, name)) return true;
-        if (same_spelling(last_part(file), part) && identity.reached_by(file)) return true;
+        if (same_name(file.c_str(), name.c_str())) return true;
+        if (same_name(last_part(file).c_str(), part.c_str()) && identity.reached_by(file))
+            return true;
     }
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include "file_identity_windows.h"
 #include "held_files.h"
+#include "process_job_windows.h"
 #include "messages.h"
 #include "quote_argument.h"
 #include "utf8_names.h"
@@ -43,11 +44,9 @@ char* watched_output = nullptr;
 plat_watch_start watched;
 DWORD claim_error = 0;  // why the last claim failed
 
-// The run's job, made at the first pass.  Every pass is put in it before it runs, so what a
-// pass starts is in it too (unless it breaks away on purpose, which the job allows).  It is
-// closed only when the driver ends, and its processes end with it.
-HANDLE job = nullptr;
-bool without_job = false;  // an outer job allows none inside it: the passes run without one
+// The run's job, made at the first pass; it holds every pass and is closed only when the driver
+// ends.
+process_job job;
 
 // The system's reason for the last failed call, without its closing full stop and line end.
 std::string last_error_text(DWORD error)
@@ -64,72 +63,12 @@ std::string last_error_text(DWORD error)
     return reason;
 }
 
-// Did the call `name` fail?  `ok` is what it returned.  The tests make one call fail as a
-// host that refuses it would, by naming it in VEK_TEST_FAIL_CALL.
-bool call_failed(const char* name, bool ok)
-{
-    wchar_t wanted[64];
-    DWORD n = GetEnvironmentVariableW(L"VEK_TEST_FAIL_CALL", wanted, 64);
-    if (n > 0 && n < 64 && to_utf8(wanted, n) == name) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return true;
-    }
-    return !ok;
-}
-
-// Makes the run's job, whose processes end when the driver ends.  Returns null, or the call
-// that failed: without a job no pass could be kept from outliving the run.
-const char* make_job()
-{
-    job = CreateJobObjectW(nullptr, nullptr);
-    if (call_failed("CreateJobObject", job != nullptr)) return "CreateJobObject";
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
-    std::memset(&limits, 0, sizeof limits);
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
-    if (call_failed("SetInformationJobObject",
-                    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
-                                            sizeof limits) != 0)) {
-        DWORD error = GetLastError();
-        CloseHandle(job);
-        job = nullptr;
-        SetLastError(error);
-        return "SetInformationJobObject";
-    }
-    return nullptr;
-}
-
-// Puts the suspended pass in the run's job.  Where the driver itself runs in a job that allows
-// no job inside it (Windows before 8), the run goes on without a job of its own.  False when
-// the pass cannot be put there for another reason.
-bool put_in_job(HANDLE process)
-{
-    if (!job) return true;
-    if (!call_failed("AssignProcessToJobObject", AssignProcessToJobObject(job, process) != 0))
-        return true;
-    DWORD error = GetLastError();
-    BOOL in_job = FALSE;
-    if (error == ERROR_ACCESS_DENIED && IsProcessInJob(GetCurrentProcess(), nullptr, &in_job) &&
-        in_job) {
-        CloseHandle(job);
-        job = nullptr;
-        without_job = true;
-        return true;
-    }
-    SetLastError(error);
-    return false;
-}
-
 // Waits until the job is empty: what an ended pass left running may still write its files.
 // Nothing left, the usual case, costs one call.  With `program`, a long wait is said once.
 void wait_for_job(const char* program = nullptr)
 {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
     ULONGLONG tell_at = 0;
-    while (job &&
-           QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info,
-                                     sizeof info, nullptr) &&
-           info.ActiveProcesses > 0) {
+    while (process_job_busy(job)) {
         if (program && tell_at == 0) tell_at = GetTickCount64() + NOTICE_MS;
         if (program && GetTickCount64() >= tell_at) {
             std::fprintf(stderr, MSG_WAITING_FOR_LEFT, program);
@@ -182,7 +121,7 @@ BOOL WINAPI on_console_event(DWORD event)
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
     EnterCriticalSection(&lock);
-    if (job) TerminateJobObject(job, STATUS_OF_CTRL_C);
+    if (job.handle) TerminateJobObject(job.handle, STATUS_OF_CTRL_C);
     if (running_child) {
         TerminateProcess(running_child, STATUS_OF_CTRL_C);
         WaitForSingleObject(running_child, INFINITE);
@@ -266,7 +205,7 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
     }
     if (line.size() > MAX_COMMAND_LINE) return PLAT_TOO_LONG;
     EnterCriticalSection(&lock);
-    const char* failed_call = !job && !without_job ? make_job() : nullptr;
+    const char* failed_call = !job.handle && !job.without ? make_process_job(job) : nullptr;
     if (failed_call) {
         DWORD error = GetLastError();
         LeaveCriticalSection(&lock);
@@ -280,9 +219,9 @@ int plat_run(const std::string& program, const std::vector<std::string>& args, b
         // The pass is put in the job before its first instruction, so nothing it starts
         // escapes.  One that cannot be put there, or cannot be resumed, is ended at once.
         running_child = pi.hProcess;
-        if (!put_in_job(pi.hProcess))
+        if (!put_in_process_job(job, pi.hProcess))
             failed_call = "AssignProcessToJobObject";
-        else if (call_failed("ResumeThread", ResumeThread(pi.hThread) != DWORD(-1)))
+        else if (job_call_failed("ResumeThread", ResumeThread(pi.hThread) != DWORD(-1)))
             failed_call = "ResumeThread";
         if (failed_call) {
             DWORD error = GetLastError();
